@@ -1,0 +1,29 @@
+#pragma once
+
+#include "PellixKit/HttpSession.hpp"
+
+#include <chrono>
+#include <memory>
+
+namespace pellix {
+
+// HttpSession over libcurl. `inactivity` is both the connect timeout and how long the
+// transfer may move less than one byte per second before it is given up; it never limits
+// the length of a whole transfer.
+class CurlHttpSession final : public HttpSession {
+  public:
+    explicit CurlHttpSession(std::chrono::seconds inactivity = std::chrono::seconds(60));
+    ~CurlHttpSession() override;
+    CurlHttpSession(const CurlHttpSession&) = delete;
+    CurlHttpSession& operator=(const CurlHttpSession&) = delete;
+
+    HttpResponse upload(const HttpRequest& request, const std::filesystem::path& bodyFile,
+                        const Progress& onProgress) override;
+    HttpResponse data(const HttpRequest& request) override;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace pellix

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+
+namespace pellix {
+
+// Owns a file path and removes the file when it goes out of scope; removal errors are
+// ignored. Movable, not copyable.
+class TempFile {
+  public:
+    TempFile() = default;
+    explicit TempFile(std::filesystem::path path) : path_(std::move(path)) {}
+    ~TempFile();
+    TempFile(TempFile&& other) noexcept;
+    TempFile& operator=(TempFile&& other) noexcept;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Stop owning the file: it stays on disk.
+    std::filesystem::path release();
+
+    // The user's temporary directory: $TMPDIR when set and not empty, else /tmp.
+    static std::filesystem::path directory();
+
+  private:
+    std::filesystem::path path_;
+};
+
+} // namespace pellix

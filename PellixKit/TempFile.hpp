@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace pellix {
 
@@ -9,7 +10,7 @@ namespace pellix {
 class TempFile {
   public:
     TempFile() = default;
-    explicit TempFile(std::filesystem::path path) : path_(std::move(path)) {}
+    explicit TempFile(std::filesystem::path path);
     ~TempFile();
     TempFile(TempFile&& other) noexcept;
     TempFile& operator=(TempFile&& other) noexcept;
@@ -22,6 +23,10 @@ class TempFile {
 
     // The user's temporary directory: $TMPDIR when set and not empty, else /tmp.
     static std::filesystem::path directory();
+
+    // The files the TempFiles of this process own right now, so that a program ending on a
+    // signal can remove them first.
+    static std::vector<std::filesystem::path> owned();
 
   private:
     std::filesystem::path path_;

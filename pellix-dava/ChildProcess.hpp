@@ -1,0 +1,38 @@
+#pragma once
+
+#include "PellixKit/Bytes.hpp"
+#include "pellix-dava/Environment.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pellix {
+
+// A helper program run without a shell, fed and read through pipes, never waited for
+// longer than a bound: a clipboard owner that does not answer must not hang the tool.
+// The child starts with no signal blocked and only descriptors 0, 1 and 2 open; what it
+// writes to standard error is discarded.
+class ChildProcess {
+  public:
+    // Runs `program` with `arguments` (without the program name) and returns its standard
+    // output when it exits with status 0. Nothing when it cannot be started, fails, or
+    // stays silent for longer than `patience`; it is then killed.
+    static std::optional<Bytes> read(const std::filesystem::path& program,
+                                     const std::vector<std::string>& arguments,
+                                     const Environment& environment,
+                                     std::chrono::milliseconds patience);
+
+    // Runs `program` with `input` on its standard input and waits for it to exit, at most
+    // `patience` at every step. Programs that keep serving the clipboard fork into the
+    // background after reading their input; only the process started here is waited for,
+    // in a process group of its own, so it outlives us. True when it exited with status 0.
+    static bool write(const std::filesystem::path& program,
+                      const std::vector<std::string>& arguments, const Environment& environment,
+                      std::string_view input, std::chrono::milliseconds patience);
+};
+
+} // namespace pellix

@@ -1,0 +1,28 @@
+#include "PellixKit/HttpSession.hpp"
+#include "pellix-dava/CommandLine.hpp"
+#include "pellix-dava/Environment.hpp"
+#include "pellix-dava/Interruption.hpp"
+#include "pellix-dava/Streams.hpp"
+#include "pellix-dava/ToolPasteboard.hpp"
+
+#include <csignal>
+#include <exception>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace pellix;
+    // A closed output pipe or a clipboard tool that went away shows as a failed write.
+    std::signal(SIGPIPE, SIG_IGN);
+    const Streams streams = Streams::of(STDOUT_FILENO, STDERR_FILENO);
+    try {
+        const Interruption interruption;
+        const Environment environment = Environment::current();
+        ToolPasteboard pasteboard(environment);
+        const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+        return CommandLine::run(arguments, environment, streams, pasteboard, HttpSession::shared());
+    } catch (const std::exception& error) {
+        return CommandLine::complain(streams, error.what());
+    }
+}

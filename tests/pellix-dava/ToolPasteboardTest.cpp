@@ -1,0 +1,75 @@
+#include "pellix-dava/ToolPasteboard.hpp"
+
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace pellix {
+namespace {
+
+using Backend = ToolPasteboard::Backend;
+
+struct ChoiceCase {
+    const char* what;
+    std::vector<std::string> tools;
+    std::vector<std::pair<std::string, std::string>> variables;
+    Backend backend;
+};
+
+class BackendChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(BackendChoice, FollowsTheSessionAndTheToolsFound) {
+    testing::TempDir bin;
+    for (const auto& name : GetParam().tools) {
+        std::ofstream(bin / name) << "#!/bin/sh\n";
+        std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+    }
+    // A non-executable decoy earlier in PATH must not count.
+    testing::TempDir decoys;
+    for (const auto* name : {"wl-paste", "wl-copy", "xclip", "xsel"}) {
+        std::ofstream(decoys / name) << "not a program\n";
+        std::filesystem::permissions(decoys / name, std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+    }
+    Environment environment{
+        {"PATH", "relative:" + decoys.path().string() + ":" + bin.path().string()}};
+    for (const auto& [name, value] : GetParam().variables) {
+        environment.set(name, value);
+    }
+    EXPECT_EQ(ToolPasteboard::choose(environment), GetParam().backend) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackendChoice,
+    ::testing::Values(
+        ChoiceCase{"Wayland",
+                   {"wl-paste", "wl-copy", "xclip"},
+                   {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
+                   Backend::wayland},
+        ChoiceCase{"Wayland without wl-clipboard uses Xwayland's clipboard",
+                   {"xclip"},
+                   {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
+                   Backend::xclip},
+        ChoiceCase{
+            "X11", {"wl-paste", "wl-copy", "xclip", "xsel"}, {{"DISPLAY", ":0"}}, Backend::xclip},
+        ChoiceCase{"X11 without xclip", {"xsel"}, {{"DISPLAY", ":0"}}, Backend::xsel},
+        ChoiceCase{"empty WAYLAND_DISPLAY and DISPLAY",
+                   {"wl-paste", "wl-copy", "xclip"},
+                   {{"WAYLAND_DISPLAY", ""}, {"DISPLAY", ""}},
+                   Backend::none},
+        ChoiceCase{"no session", {"wl-paste", "wl-copy", "xclip", "xsel"}, {}, Backend::none},
+        ChoiceCase{"X11 without tools", {}, {{"DISPLAY", ":0"}}, Backend::none}));
+
+TEST(ToolPasteboard, WithoutAClipboardReadsNothingAndWritesNothing) {
+    ToolPasteboard pasteboard(Environment{{"PATH", "/usr/bin:/bin"}});
+    ASSERT_EQ(pasteboard.backend(), Backend::none);
+    EXPECT_TRUE(pasteboard.urls().empty());
+    EXPECT_FALSE(pasteboard.data("image/png"));
+    pasteboard.clear();
+    pasteboard.setString("text");
+}
+
+} // namespace
+} // namespace pellix

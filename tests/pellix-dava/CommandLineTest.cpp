@@ -1,0 +1,436 @@
+#include "pellix-dava/CommandLine.hpp"
+
+#include "PellixKit/CurlHttpSession.hpp"
+#include "PellixKit/KeyFile.hpp"
+#include "PellixKit/Settings.hpp"
+#include "tests/support/FakePasteboard.hpp"
+#include "tests/support/FixtureServer.hpp"
+#include "tests/support/ScopedEnv.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <unistd.h>
+
+namespace pellix {
+namespace {
+
+using testing::FakePasteboard;
+using testing::FixtureServer;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+// Service answers: URLs and names as the service chose them, unlike the local names.
+const std::string oneFile =
+    R"({"files":[{"url":"https://pellix.example/u/Ab3.txt","name":"a.txt","size_bytes":6}]})";
+const std::string twoFiles =
+    R"({"files":[{"url":"https://pellix.example/u/Q1.txt","name":"a.txt","size_bytes":6},)"
+    R"({"url":"https://pellix.example/u/Q2.png","name":"b.png","size_bytes":4,)"
+    R"("expires_at":"2099-01-01T00:00:00Z"}]})";
+const std::string bracketName =
+    R"({"files":[{"url":"https://pellix.example/u/Z9.png","name":"shot [1] (x).png","size_bytes":4}]})";
+
+// Where the tool's files live for one run: cwd, key, history, body file, all in one place.
+class Sandbox {
+  public:
+    Sandbox()
+        : config_("XDG_CONFIG_HOME", (dir_ / "config").string()),
+          state_("XDG_STATE_HOME", (dir_ / "state").string()),
+          tmp_("TMPDIR", (dir_ / "tmp").string()) {
+        std::filesystem::create_directories(dir_ / "tmp");
+        std::filesystem::create_directories(dir_ / "work" / "sub");
+        std::ofstream(dir_ / "work" / "a.txt") << "hello\n";
+        std::ofstream(dir_ / "work" / "b.png") << "\x89PNG";
+        std::ofstream(dir_ / "work" / "-dash.txt") << "dash";
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_ / "work");
+    }
+    ~Sandbox() { std::filesystem::current_path(previous_); }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    std::filesystem::path work() const { return dir_ / "work"; }
+    bool tmpIsEmpty() const { return std::filesystem::is_empty(dir_ / "tmp"); }
+
+  private:
+    TempDir dir_;
+    ScopedEnv config_;
+    ScopedEnv state_;
+    ScopedEnv tmp_;
+    std::filesystem::path previous_;
+};
+
+struct Row {
+    const char* what;
+    std::vector<std::string> arguments;
+    // Copied files on the clipboard, relative to the working directory.
+    std::vector<std::string> copied = {};
+    std::vector<std::pair<std::string, std::string>> environment = {};
+    std::optional<std::string> keyFile = {};
+    int replyStatus = 201;
+    std::string reply = oneFile;
+
+    std::string out = {};
+    std::string err = {};
+    int status = 0;
+    bool sent = false;
+    std::optional<std::string> authorization = {};
+    std::optional<std::string> expires = {};
+    std::vector<std::string> parts = {};
+    std::optional<std::string> clipboard = {};
+};
+
+std::string expand(std::string text) {
+    for (const auto& [mark, value] :
+         {std::pair<std::string, std::string>{"{usage}", std::string(CommandLine::help())},
+          {"{version}", CommandLine::version()}}) {
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
+            text.replace(at, mark.size(), value);
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> partNames(const std::string& body) {
+    static const std::regex filename("filename=\"([^\"]*)\"\r\n");
+    std::vector<std::string> names;
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), filename);
+         it != std::sregex_iterator(); ++it) {
+        names.push_back((*it)[1]);
+    }
+    return names;
+}
+
+class CommandLineRun : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CommandLineRun, BehavesAsTheRowSays) {
+    const Row& row = GetParam();
+    Sandbox sandbox;
+    if (row.keyFile) {
+        KeyFile::standard().write(row.keyFile);
+    }
+    FixtureServer server;
+    server.respond(row.replyStatus, row.reply, {{"Content-Type", "application/json"}});
+
+    Environment environment{{"PELLIX_HOST", server.url("/")}};
+    for (const auto& [name, value] : row.environment) {
+        environment.set(name, value);
+    }
+    FakePasteboard pasteboard;
+    for (const auto& name : row.copied) {
+        pasteboard.copiedUrls.push_back("file://" + (sandbox.work() / name).string());
+    }
+    pasteboard.representations.emplace(FakePasteboard::textType, "before");
+    const auto historyBefore = Settings::history();
+
+    std::string out;
+    std::string err;
+    const Streams streams{[&](std::string_view text) { out += text; },
+                          [&](std::string_view text) { err += text; }};
+    const int status = CommandLine::run(row.arguments, environment, streams, pasteboard,
+                                        std::make_shared<CurlHttpSession>());
+
+    EXPECT_EQ(out, expand(row.out));
+    EXPECT_EQ(err, row.err);
+    EXPECT_EQ(status, row.status);
+
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), row.sent ? 1U : 0U);
+    if (row.sent) {
+        const auto& request = requests.front();
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/upload");
+        EXPECT_EQ(request.header("Authorization"), row.authorization);
+        EXPECT_EQ(request.header("X-Expires-In"), row.expires);
+        EXPECT_EQ(partNames(request.body), row.parts);
+    }
+
+    EXPECT_EQ(pasteboard.text(), row.clipboard.value_or("before"));
+    const auto history = Settings::history();
+    if (status == 0 && row.sent) {
+        const auto lines = std::count(out.begin(), out.end(), '\n');
+        ASSERT_EQ(history.size(), historyBefore.size() + static_cast<std::size_t>(lines));
+    } else {
+        EXPECT_EQ(history, historyBefore);
+    }
+    EXPECT_TRUE(sandbox.tmpIsEmpty()) << "a request body was left behind";
+}
+
+const std::string oneUrl = "https://pellix.example/u/Ab3.txt";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineRun,
+    ::testing::Values(
+        Row{.what = "one file",
+            .arguments = {"a.txt"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "two files travel in one request, lines in the service's order",
+            .arguments = {"a.txt", "b.png"},
+            .reply = twoFiles,
+            .out = "https://pellix.example/u/Q1.txt\nhttps://pellix.example/u/Q2.png\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"a.txt", "b.png"},
+            .clipboard = "https://pellix.example/u/Q1.txt\nhttps://pellix.example/u/Q2.png"},
+        Row{.what = "--markdown after a path, with the service's name unescaped",
+            .arguments = {"b.png", "--markdown"},
+            .reply = bracketName,
+            .out = "![shot [1] (x).png](https://pellix.example/u/Z9.png)\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"b.png"},
+            .clipboard = "![shot [1] (x).png](https://pellix.example/u/Z9.png)"},
+        Row{.what = "--no-copy leaves the clipboard alone",
+            .arguments = {"--no-copy", "a.txt"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"a.txt"}},
+        Row{.what = "--expires is sent as it is",
+            .arguments = {"--expires", "30m", "a.txt"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .expires = "30m",
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "the later of two --expires wins",
+            .arguments = {"--expires", "30m", "a.txt", "--expires", "7d"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .expires = "7d",
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "an empty --expires sends no header",
+            .arguments = {"--expires", "", "a.txt"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "--expires takes --help as its duration",
+            .arguments = {"--expires", "--help", "a.txt"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .expires = "--help",
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "--help before an unknown option",
+            .arguments = {"--help", "--bogus"},
+            .out = "{usage}\n",
+            .status = 0,
+            .sent = false},
+        Row{.what = "-h with files",
+            .arguments = {"a.txt", "-h"},
+            .out = "{usage}\n",
+            .status = 0,
+            .sent = false},
+        Row{.what = "an unknown option before --help",
+            .arguments = {"--bogus", "--help"},
+            .err = "pellix-shot: unknown option: --bogus\n",
+            .status = 1,
+            .sent = false},
+        Row{.what = "--version",
+            .arguments = {"--version", "a.txt"},
+            .out = "{version}\n",
+            .status = 0,
+            .sent = false},
+        Row{.what = "-- is an unknown option",
+            .arguments = {"--", "a.txt"},
+            .err = "pellix-shot: unknown option: --\n",
+            .status = 1,
+            .sent = false},
+        Row{.what = "an attached value is an unknown option",
+            .arguments = {"a.txt", "--expires=30m"},
+            .err = "pellix-shot: unknown option: --expires=30m\n",
+            .status = 1,
+            .sent = false},
+        Row{.what = "- alone is an unknown option",
+            .arguments = {"-"},
+            .err = "pellix-shot: unknown option: -\n",
+            .status = 1,
+            .sent = false},
+        Row{.what = "short options run together are unknown",
+            .arguments = {"-hv"},
+            .err = "pellix-shot: unknown option: -hv\n",
+            .status = 1,
+            .sent = false},
+        Row{.what = "options are case-sensitive",
+            .arguments = {"--Help"},
+            .err = "pellix-shot: unknown option: --Help\n",
+            .status = 1,
+            .sent = false},
+        Row{.what = "--expires as the last argument",
+            .arguments = {"a.txt", "--expires"},
+            .err = "pellix-shot: --expires needs a duration, such as 30m\n",
+            .status = 1,
+            .sent = false},
+        Row{.what = "a path starting with a dash, written with ./",
+            .arguments = {"./-dash.txt"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"-dash.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "unreadable paths are skipped when one can be read",
+            .arguments = {"missing.txt", "sub", "a.txt"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "only unreadable paths",
+            .arguments = {"missing.txt", "sub"},
+            .err = "pellix-shot: none of those files could be read\n",
+            .status = 1,
+            .sent = false},
+        Row{.what = "nothing named and nothing on the clipboard",
+            .arguments = {},
+            .err = "pellix-shot: nothing on the clipboard to upload: copy an image or a file "
+                   "first\n",
+            .status = 1,
+            .sent = false},
+        Row{.what = "copied files in clipboard order",
+            .arguments = {"--markdown"},
+            .copied = {"b.png", "missing.txt", "a.txt"},
+            .reply = twoFiles,
+            .out = "![a.txt](https://pellix.example/u/Q1.txt)\n"
+                   "![b.png](https://pellix.example/u/Q2.png)\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"b.png", "a.txt"},
+            .clipboard = "![a.txt](https://pellix.example/u/Q1.txt)\n"
+                         "![b.png](https://pellix.example/u/Q2.png)"},
+        Row{.what = "the key file's key",
+            .arguments = {"a.txt"},
+            .keyFile = "  file-key \n\n",
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .authorization = "Bearer file-key",
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "PELLIX_TOKEN wins over the key file",
+            .arguments = {"a.txt"},
+            .environment = {{"PELLIX_TOKEN", "env-key"}},
+            .keyFile = "file-key",
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .authorization = "Bearer env-key",
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "an empty PELLIX_TOKEN counts as unset",
+            .arguments = {"a.txt"},
+            .environment = {{"PELLIX_TOKEN", ""}},
+            .keyFile = "file-key",
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .authorization = "Bearer file-key",
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "a refused upload prints the service's words and touches nothing",
+            .arguments = {"--expires", "99y", "a.txt"},
+            .replyStatus = 400,
+            .reply = R"({"error":"Expiry must look like 30m, 12h or 7d."})",
+            .err = "pellix-shot: Expiry must look like 30m, 12h or 7d.\n",
+            .status = 1,
+            .sent = true,
+            .expires = "99y",
+            .parts = {"a.txt"}},
+        Row{.what = "a 413 without words",
+            .arguments = {"a.txt"},
+            .replyStatus = 413,
+            .reply = "",
+            .err = "pellix-shot: That file is larger than this instance, or something in front "
+                   "of it, will take.\n",
+            .status = 1,
+            .sent = true,
+            .parts = {"a.txt"}},
+        Row{.what = "an answer that is not the service's",
+            .arguments = {"a.txt"},
+            .replyStatus = 200,
+            .reply = oneFile,
+            .err = "pellix-shot: The server answered 200.\n",
+            .status = 1,
+            .sent = true,
+            .parts = {"a.txt"}},
+        Row{.what = "a PELLIX_HOST that is no http URL",
+            .arguments = {"a.txt"},
+            .environment = {{"PELLIX_HOST", "ftp://pellix.example/"}},
+            .err = "pellix-shot: PELLIX_HOST is not an http or https URL: ftp://pellix.example/\n",
+            .status = 1,
+            .sent = false}),
+    [](const ::testing::TestParamInfo<Row>& info) { return "row" + std::to_string(info.index); });
+
+TEST(CommandLine, UsageTextIsExact) {
+    const auto text = CommandLine::help();
+    EXPECT_EQ(text.size(), 720U);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 17);
+    EXPECT_NE(text.back(), '\n');
+    EXPECT_TRUE(text.starts_with("pellix-shot: upload a file, get a URL.\n\nUSAGE\n"));
+    EXPECT_TRUE(text.ends_with("still work; they are just smaller and gone sooner."));
+}
+
+TEST(CommandLine, VersionLine) {
+    EXPECT_EQ(CommandLine::versionLine("", ""), "pellix-shot development build");
+    EXPECT_EQ(CommandLine::versionLine("", "27"), "pellix-shot development build");
+    EXPECT_EQ(CommandLine::versionLine("1.4", "27"), "pellix-shot 1.4 (27)");
+    EXPECT_EQ(CommandLine::versionLine("1.4", ""), "pellix-shot 1.4 (0)");
+}
+
+TEST(CommandLine, AnUnreachableServiceIsReportedAndTouchesNothing) {
+    Sandbox sandbox;
+    FakePasteboard pasteboard;
+    pasteboard.representations.emplace(FakePasteboard::textType, "before");
+    std::string out;
+    std::string err;
+    const Environment environment{
+        {"PELLIX_HOST", "http://127.0.0.1:" + std::to_string(testing::closedPort()) + "/"}};
+    const int status = CommandLine::run(
+        {"a.txt"}, environment,
+        {[&](std::string_view text) { out += text; }, [&](std::string_view text) { err += text; }},
+        pasteboard, std::make_shared<CurlHttpSession>());
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_TRUE(err.starts_with("pellix-shot: Could not reach the server: ")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(pasteboard.text(), "before");
+    EXPECT_TRUE(Settings::history().empty());
+    EXPECT_TRUE(sandbox.tmpIsEmpty());
+}
+
+TEST(CommandLine, ACopiedImageIsUploadedAsATimeNamedPng) {
+    Sandbox sandbox;
+    FixtureServer server;
+    server.respond(201, bracketName);
+    FakePasteboard pasteboard;
+    const Bytes png("\x89PNG\r\n\x1a\n-image-bytes", 20);
+    pasteboard.representations.emplace("image/png", png);
+    pasteboard.representations.emplace("image/tiff", "II*\0");
+    std::string out;
+    const int status =
+        CommandLine::run({}, Environment{{"PELLIX_HOST", server.url("/")}},
+                         {[&](std::string_view text) { out += text; }, [](std::string_view) {}},
+                         pasteboard, std::make_shared<CurlHttpSession>());
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(server.requests().size(), 1U);
+    const auto& body = server.requests().front().body;
+    const auto names = partNames(body);
+    ASSERT_EQ(names.size(), 1U);
+    EXPECT_TRUE(std::regex_match(names.front(), std::regex(R"(\d{4}-\d{2}-\d{2}-\d{6}\.png)")))
+        << names.front();
+    EXPECT_NE(body.find("Content-Type: image/png\r\n\r\n" + png + "\r\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace pellix

@@ -1,0 +1,114 @@
+#include "tests/pellix-dava/ToolProcess.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace pellix::testing {
+
+bool ToolProcess::Result::exited(int code) const {
+    return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == code;
+}
+
+bool ToolProcess::Result::killedBy(int signal) const {
+    return WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == signal;
+}
+
+std::filesystem::path ToolProcess::program() {
+    if (const char* build = std::getenv("PELLIX_BUILD_DIR"); build != nullptr && *build != '\0') {
+        return std::filesystem::path(build) / "pellix-dava" / "pellix-dava";
+    }
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
+           "pellix-dava" / "pellix-dava";
+}
+
+ToolProcess::ToolProcess(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment) {
+    int out[2];
+    int err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+        throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    const std::string path = program().string();
+    std::vector<std::string> texts{path};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& text : texts) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = environment;
+    std::vector<char*> envp;
+    for (auto& variable : variables) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
+    const int failed =
+        ::posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    ::close(err[1]);
+    out_ = out[0];
+    err_ = err[0];
+    if (failed != 0) {
+        pid_ = -1;
+        throw std::system_error(failed, std::generic_category(), "spawn " + path);
+    }
+}
+
+ToolProcess::~ToolProcess() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    for (const int fd : {out_, err_}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+ToolProcess::Result ToolProcess::finish() {
+    Result result;
+    pollfd entries[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    std::string* targets[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(entries, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        for (int index = 0; index < 2; ++index) {
+            if (entries[index].fd < 0 || entries[index].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t got = ::read(entries[index].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                targets[index]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                entries[index].fd = -1;
+                --open;
+            }
+        }
+    }
+    ::waitpid(pid_, &result.waitStatus, 0);
+    pid_ = -1;
+    return result;
+}
+
+} // namespace pellix::testing

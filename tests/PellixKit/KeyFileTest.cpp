@@ -51,8 +51,8 @@ TEST_F(KeyFileTest, StandardLocationFollowsXdgConfigHomeElseTheHomeDirectory) {
         const ScopedEnv relative("XDG_CONFIG_HOME", "rel/cfg ");
         EXPECT_EQ(KeyFile::standard().url(), fs::current_path() / "rel/cfg " / "pellix" / "key");
     }
-    for (const std::optional<std::string>& unset : {std::optional<std::string>(""),
-                                                    std::optional<std::string>()}) {
+    for (const std::optional<std::string>& unset :
+         {std::optional<std::string>(""), std::optional<std::string>()}) {
         const ScopedEnv none("XDG_CONFIG_HOME", unset);
         EXPECT_EQ(KeyFile::standard().url(), dir / "home" / ".config" / "pellix" / "key");
     }
@@ -85,21 +85,20 @@ TEST_P(KeyFileReading, StripsUnicodeWhiteSpaceAtBothEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyFileReading,
-    ::testing::Values(
-        ReadCase{"spaces_and_line_feeds", "  pk_live_1 \n\n", "pk_live_1"},
-        ReadCase{"no_line_feed", "pk_live_1", "pk_live_1"},
-        ReadCase{"crlf_and_tabs", "\tpk_live_1\r\n", "pk_live_1"},
-        ReadCase{"unicode_spaces", "\u00A0\u3000pk_live_1\u2028\u2029\u0085\u200A",
-                 "pk_live_1"},
-        ReadCase{"inner_space_kept", " pk live\u00A01 \n", "pk live\u00A01"},
-        // A zero-width space is not white space: it stays part of the key.
-        ReadCase{"zero_width_space_kept", "pk_live_1\u200B\n", "pk_live_1\u200B"},
-        ReadCase{"empty", "", std::nullopt},
-        ReadCase{"only_white_space", " \n\t\r\n \u00A0", std::nullopt},
-        ReadCase{"not_utf8", "pk_\xff\xfe\n", std::nullopt},
-        ReadCase{"overlong_utf8", "\xc0\xa0pk", std::nullopt},
-        ReadCase{"truncated_utf8", "pk\xe2\x80", std::nullopt},
-        ReadCase{"surrogate", "pk\xed\xa0\x80", std::nullopt}),
+    ::testing::Values(ReadCase{"spaces_and_line_feeds", "  pk_live_1 \n\n", "pk_live_1"},
+                      ReadCase{"no_line_feed", "pk_live_1", "pk_live_1"},
+                      ReadCase{"crlf_and_tabs", "\tpk_live_1\r\n", "pk_live_1"},
+                      ReadCase{"unicode_spaces", "\u00A0\u3000pk_live_1\u2028\u2029\u0085\u200A",
+                               "pk_live_1"},
+                      ReadCase{"inner_space_kept", " pk live\u00A01 \n", "pk live\u00A01"},
+                      // A zero-width space is not white space: it stays part of the key.
+                      ReadCase{"zero_width_space_kept", "pk_live_1\u200B\n", "pk_live_1\u200B"},
+                      ReadCase{"empty", "", std::nullopt},
+                      ReadCase{"only_white_space", " \n\t\r\n \u00A0", std::nullopt},
+                      ReadCase{"not_utf8", "pk_\xff\xfe\n", std::nullopt},
+                      ReadCase{"overlong_utf8", "\xc0\xa0pk", std::nullopt},
+                      ReadCase{"truncated_utf8", "pk\xe2\x80", std::nullopt},
+                      ReadCase{"surrogate", "pk\xed\xa0\x80", std::nullopt}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(KeyFileTest, ReadsNothingWhenThereIsNoFileOrADirectoryInItsPlace) {

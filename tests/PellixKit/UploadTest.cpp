@@ -1,6 +1,6 @@
+#include "PellixKit/Upload.hpp"
 #include "PellixKit/IsoDate.hpp"
 #include "PellixKit/RecordError.hpp"
-#include "PellixKit/Upload.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -84,8 +84,8 @@ TEST(UploadEntry, AHugeRetentionStillGivesADateThatCanBeWrittenAndRead) {
 }
 
 TEST(UploadJson, WritesCamelCaseMembersWithUtcWholeSecondsAndLeavesOutAnAbsentExpiry) {
-    const Upload upload{*Url::parse("https://h.example/f/a%20b.png"), "a b.png", 12,
-                        now + hours{1}, now};
+    const Upload upload{*Url::parse("https://h.example/f/a%20b.png"), "a b.png", 12, now + hours{1},
+                        now};
     EXPECT_EQ(upload.toJson(), json::parse(R"({"url":"https://h.example/f/a%20b.png",
         "name":"a b.png","sizeBytes":12,"expiresAt":"2025-01-31T15:25:30Z",
         "uploadedAt":"2025-01-31T14:25:30Z"})"));

@@ -9,8 +9,7 @@ namespace pellix::testing {
 // A legacy key store holding at most one item in memory, counting what is asked of it.
 class FakeLegacyKeyStore final : public LegacyKeyStore {
   public:
-    explicit FakeLegacyKeyStore(std::optional<Bytes> item = std::nullopt)
-        : item(std::move(item)) {}
+    explicit FakeLegacyKeyStore(std::optional<Bytes> item = std::nullopt) : item(std::move(item)) {}
 
     std::optional<Bytes> lookUp() override {
         ++lookUps;

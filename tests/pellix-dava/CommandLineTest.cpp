@@ -423,8 +423,9 @@ TEST(CommandLine, ACopiedImageIsUploadedAsATimeNamedPng) {
                          {[&](std::string_view text) { out += text; }, [](std::string_view) {}},
                          pasteboard, std::make_shared<CurlHttpSession>());
     ASSERT_EQ(status, 0);
-    ASSERT_EQ(server.requests().size(), 1U);
-    const auto& body = server.requests().front().body;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    const auto& body = requests.front().body;
     const auto names = partNames(body);
     ASSERT_EQ(names.size(), 1U);
     EXPECT_TRUE(std::regex_match(names.front(), std::regex(R"(\d{4}-\d{2}-\d{2}-\d{6}\.png)")))

@@ -84,8 +84,9 @@ TEST_F(Program, AFailureLeavesTheHistoryAsItWas) {
     ASSERT_TRUE(run({file("a.txt").string()}, server.url("/")).exited(0));
     const std::string before = contents(history());
 
-    server.respond(413, "");
-    const auto refused = run({file("a.txt").string()}, server.url("/"));
+    FixtureServer refusing;
+    refusing.respond(413, "");
+    const auto refused = run({file("a.txt").string()}, refusing.url("/"));
     EXPECT_TRUE(refused.exited(1));
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "pellix-shot: That file is larger than this instance, or something in "

@@ -196,8 +196,9 @@ TEST_F(XClipboard, ACopiedPngIsUploadedAsItIsAndTheLinkReplacesIt) {
     const auto result = ToolProcess({}, environment(server.url("/"))).finish();
     ASSERT_TRUE(result.exited(0)) << result.err;
     EXPECT_EQ(result.out, "https://pellix.example/u/P1.png\n");
-    ASSERT_EQ(server.requests().size(), 1U);
-    const auto& body = server.requests().front().body;
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1U);
+    const auto& body = requests.front().body;
     const auto names = partNames(body);
     ASSERT_EQ(names.size(), 1U);
     EXPECT_TRUE(std::regex_match(names.front(), std::regex(R"(\d{4}-\d{2}-\d{2}-\d{6}\.png)")))

@@ -29,6 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"comments and blank lines",
                  "# copied by a file manager\r\n\r\nfile:///a\r\n#file:///not\r\n\r\n",
                  {"file:///a"}},
+        ListCase{"a lone CR ends a line too", "file:///a\rfile:///b", {"file:///a", "file:///b"}},
         ListCase{"a NUL after the last line", std::string("file:///a\r\n\0", 12), {"file:///a"}},
         ListCase{"spaces around a line", "  file:///a \t\r\n", {"file:///a"}},
         ListCase{"other schemes are kept for the reader to refuse",

@@ -94,7 +94,8 @@ std::string responseHead(const Reply& reply, bool closing) {
     for (const auto& [name, value] : reply.headers) {
         head += name + ": " + value + "\r\n";
     }
-    if (reply.status != 204 && reply.status != 304) {
+    // A closing answer ends where the connection does, as an impatient server's would.
+    if (reply.status != 204 && reply.status != 304 && !closing) {
         head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     }
     if (closing) {
@@ -202,6 +203,11 @@ std::vector<RecordedRequest> FixtureServer::requests() const {
     return requests_;
 }
 
+std::size_t FixtureServer::connectionCount() const {
+    const std::lock_guard lock(mutex_);
+    return accepted_;
+}
+
 Reply FixtureServer::nextReply() {
     const std::lock_guard lock(mutex_);
     if (replies_.empty()) {
@@ -237,6 +243,7 @@ void FixtureServer::acceptLoop() {
             return;
         }
         connections_.push_back(fd);
+        ++accepted_;
         threads_.emplace_back([this, fd] { serve(fd); });
     }
 }

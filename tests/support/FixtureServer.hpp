@@ -31,7 +31,8 @@ struct RecordedRequest {
 struct Reply {
     enum class Behaviour {
         answer,       // read the whole request, then answer
-        answerEarly,  // answer as soon as the headers are in, then close without reading the body
+        answerEarly,  // answer as soon as the headers are in (the body ending where the
+                      // connection does), then close without reading the request body
         closeMidBody, // read part of the body, then close without answering
         neverAnswer,  // read the whole request, then stay silent until the client gives up
         trickle,      // read the whole request, send the head, then the body a byte at a time
@@ -69,6 +70,8 @@ class FixtureServer {
     std::string url(std::string_view path = "/") const;
     // Every request so far, in the order they arrived.
     std::vector<RecordedRequest> requests() const;
+    // How many connections clients have opened so far.
+    std::size_t connectionCount() const;
 
   private:
     void acceptLoop();
@@ -83,6 +86,7 @@ class FixtureServer {
     std::vector<RecordedRequest> requests_;
     std::vector<int> connections_;
     std::vector<std::thread> threads_;
+    std::size_t accepted_ = 0;
     bool stopping_ = false;
     std::thread acceptor_;
 };

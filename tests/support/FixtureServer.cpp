@@ -21,12 +21,10 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
-std::string trimmed(std::string_view text) {
+// Only the space after the colon goes: what follows is kept exactly as sent.
+std::string valueOf(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
     }
     return std::string(text);
 }
@@ -123,7 +121,7 @@ RecordedRequest parseHead(std::string_view head) {
             first = false;
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
             request.headers.emplace_back(std::string(line.substr(0, colon)),
-                                         trimmed(line.substr(colon + 1)));
+                                         valueOf(line.substr(colon + 1)));
         }
         start = end + 2;
     }

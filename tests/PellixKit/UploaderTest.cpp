@@ -295,6 +295,21 @@ TEST_F(UploaderTest, TheBodyFileIsTheUsersAloneWhateverTheUmask) {
                                  std::regex("pellix-shot-[0-9A-F-]{36}\\.multipart")));
 }
 
+// More pieces than one vectored write takes at once still come out whole and in order.
+TEST_F(UploaderTest, ManyPayloadsAreWrittenWholeAndInOrder) {
+    std::vector<Payload> many;
+    std::string expected;
+    for (int i = 0; i < 700; ++i) {
+        many.push_back({std::to_string(i), std::string(static_cast<std::size_t>(i), 'a' + i % 26)});
+        expected += "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+                    many.back().name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                    many.back().data + "\r\n";
+    }
+    expected += "--B--\r\n";
+    const TempFile body = Uploader::write(many, "B");
+    EXPECT_EQ(contentsOf(body.path()), expected);
+}
+
 // A write that fails part-way (here: the file size limit) leaves no partial copy behind.
 TEST(UploaderWrite, AFailedWriteRemovesThePartialFile) {
     const testing::TempDir tmp;

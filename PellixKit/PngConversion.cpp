@@ -163,7 +163,11 @@ std::optional<Bitmap> decoded(const Bytes& tiff) {
     if (pixels == 0 || pixels > maxPixels) {
         return std::nullopt;
     }
-    bitmap.storage.resize(pixels);
+    try {
+        bitmap.storage.resize(pixels);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
     // Stop at the first damaged strip: a partly decoded picture is not what was copied.
     if (TIFFReadRGBAImageOriented(handle.get(), bitmap.width, bitmap.height, bitmap.storage.data(),
                                   ORIENTATION_TOPLEFT, 1) != 1) {

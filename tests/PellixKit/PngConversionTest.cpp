@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <ostream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,6 +96,10 @@ struct BadTiff {
     const char* what;
     Bytes bytes;
 };
+
+void PrintTo(const BadTiff& c, std::ostream* out) {
+    *out << c.what;
+}
 
 Bytes truncatedSample() {
     Bytes whole = tiffOf(opaqueSample(), COMPRESSION_NONE);

@@ -125,6 +125,11 @@ TEST_F(ClipboardFiles, FilesThatReportNoSizeAreReadToTheEnd) {
     EXPECT_NE(status->data.find("Pid:"), std::string::npos);
 }
 
+TEST_F(ClipboardFiles, FileWhoseReadFailsGivesNothing) {
+    // Opens fine, but reading at offset 0 (an unmapped address) fails with EIO.
+    EXPECT_EQ(Clipboard::payload(std::filesystem::path("/proc/self/mem")), std::nullopt);
+}
+
 TEST_F(ClipboardFiles, FileWithoutReadPermissionGivesNothing) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";

@@ -21,15 +21,19 @@ bool ToolProcess::Result::killedBy(int signal) const {
     return WIFSIGNALED(waitStatus) && WTERMSIG(waitStatus) == signal;
 }
 
-std::filesystem::path ToolProcess::program() {
+std::filesystem::path ToolProcess::built(const std::filesystem::path& relative) {
     if (const char* build = std::getenv("PELLIX_BUILD_DIR"); build != nullptr && *build != '\0') {
-        return std::filesystem::path(build) / "pellix-dava" / "pellix-dava";
+        return std::filesystem::path(build) / relative;
     }
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() /
-           "pellix-dava" / "pellix-dava";
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / relative;
 }
 
 ToolProcess::ToolProcess(const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment)
+    : ToolProcess(program(), arguments, environment) {}
+
+ToolProcess::ToolProcess(const std::filesystem::path& program,
+                         const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment) {
     int out[2];
     int err[2];
@@ -41,7 +45,7 @@ ToolProcess::ToolProcess(const std::vector<std::string>& arguments,
     ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    const std::string path = program().string();
+    const std::string path = program.string();
     std::vector<std::string> texts{path};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -80,8 +84,31 @@ ToolProcess::~ToolProcess() {
     }
 }
 
+std::optional<std::string> ToolProcess::line(std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (pending_.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry{out_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+            return std::nullopt;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(out_, buffer, sizeof buffer);
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+    const auto end = pending_.find('\n');
+    std::string text = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    return text;
+}
+
 ToolProcess::Result ToolProcess::finish() {
     Result result;
+    result.out = std::move(pending_);
     pollfd entries[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
     std::string* targets[2] = {&result.out, &result.err};
     int open = 2;

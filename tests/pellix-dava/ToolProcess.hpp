@@ -1,13 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace pellix::testing {
 
-// The built pellix-dava program, run as a child with exactly the given environment.
+// A built program of this project (pellix-dava unless told otherwise), run as a child with
+// exactly the given environment.
 class ToolProcess {
   public:
     struct Result {
@@ -22,21 +25,29 @@ class ToolProcess {
 
     ToolProcess(const std::vector<std::string>& arguments,
                 const std::vector<std::string>& environment);
+    ToolProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment);
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
 
     pid_t pid() const { return pid_; }
+    // The next line of standard output, without its newline; nothing when none comes within
+    // `patience` or the output ends.
+    std::optional<std::string> line(std::chrono::milliseconds patience);
     // Reads both outputs to their end and reaps the process.
     Result finish();
 
-    // $PELLIX_BUILD_DIR/pellix-dava/pellix-dava, else found beside this test program.
-    static std::filesystem::path program();
+    // `relative` below $PELLIX_BUILD_DIR, else below the build directory this test program
+    // lies in.
+    static std::filesystem::path built(const std::filesystem::path& relative);
+    static std::filesystem::path program() { return built("pellix-dava/pellix-dava"); }
 
   private:
     pid_t pid_ = -1;
     int out_ = -1;
     int err_ = -1;
+    std::string pending_;
 };
 
 } // namespace pellix::testing

@@ -54,14 +54,17 @@ TEST(EndToEnd, FilesUploadedWithTheToolComeBackByteForByte) {
             .finish();
     ASSERT_TRUE(result.exited(0)) << result.err;
 
-    std::istringstream lines(result.out);
-    CurlHttpSession http;
-    for (const auto& [name, bytes] : files) {
-        std::string link;
-        ASSERT_TRUE(std::getline(lines, link)) << result.out;
-        const auto fetched = http.data(HttpRequest{"GET", link, {}});
-        EXPECT_EQ(fetched.status, 200) << link;
-        EXPECT_EQ(fetched.body, bytes) << name << " at " << link;
+    {
+        // Closed before the server stops, which would otherwise wait for the idle connection.
+        CurlHttpSession http;
+        std::istringstream lines(result.out);
+        for (const auto& [name, bytes] : files) {
+            std::string link;
+            ASSERT_TRUE(std::getline(lines, link)) << result.out;
+            const auto fetched = http.data(HttpRequest{"GET", link, {}});
+            EXPECT_EQ(fetched.status, 200) << link;
+            EXPECT_EQ(fetched.body, bytes) << name << " at " << link;
+        }
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp"));
     ::kill(server.pid(), SIGTERM);

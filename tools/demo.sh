@@ -43,8 +43,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 curl -s -f -o /dev/null --max-time 1 "${host}limits" || { cat "$work/server.log" >&2; fail "pellix-server does not answer on $listen"; }
-sed 's/^/   /' "$work/server.log"
-printf '   limits: %s\n' "$(curl -s "${host}limits")"
+grep -m1 'listening on' "$work/server.log" | sed 's/^/   /' || true
+printf '   public limits: %s\n' "$(curl -s "${host}limits")"
 
 # What to upload: a short text and a 16x16 PNG with a colour gradient.
 printf 'Hello from Pellix Dava.\nUploaded by the demo on %s.\n' "$(date '+%Y-%m-%d %H:%M:%S')" >"$work/files/hello.txt"
@@ -82,7 +82,7 @@ say "pellix-shot --no-copy --markdown gradient.png"
 "$tool_bin" --no-copy --markdown gradient.png
 
 say "recent uploads, as the tray app will list them ($XDG_STATE_HOME/pellix/history.json)"
-sed 's/^/   /' "$XDG_STATE_HOME/pellix/history.json"
+sed -e 's/^\[/   [/' -e 's/},{/},\n    {/g' "$XDG_STATE_HOME/pellix/history.json"
 printf '\n'
 
 say "the demo worked: the upload, the links and the bytes all check out"

@@ -62,7 +62,7 @@ fi
 
 cd "$work/files"
 files=(hello.txt gradient.png)
-say "pellix-shot ${copy[*]} ${files[*]}"
+say "pellix-shot ${copy[*]:+${copy[*]} }${files[*]}"
 mapfile -t links < <("$tool_bin" "${copy[@]}" "${files[@]}")
 [ "${#links[@]}" -eq "${#files[@]}" ] || fail "expected ${#files[@]} links, got ${#links[@]}"
 printf '%s\n' "${links[@]}"

@@ -364,6 +364,12 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .sent = true,
             .parts = {"a.txt"}},
+        Row{.what = "a duration with a line break cannot smuggle in a header",
+            .arguments = {"--expires", "30m\r\nX-Plan: pro", "a.txt"},
+            .err = "pellix-shot: Could not reach the server: The request header \"X-Expires-In\" "
+                   "holds a character HTTP cannot carry.\n",
+            .status = 1,
+            .sent = false},
         Row{.what = "a PELLIX_HOST that is no http URL",
             .arguments = {"a.txt"},
             .environment = {{"PELLIX_HOST", "ftp://pellix.example/"}},

@@ -55,8 +55,13 @@ std::optional<Date> parse(std::string_view text) {
     } else {
         return std::nullopt;
     }
-    const sys_seconds local = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s};
-    return Date{local - offset};
+    const sys_seconds moment = sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} - offset;
+    // Date counts nanoseconds in 64 bits: about the years 1678 to 2262.
+    constexpr auto limit = duration_cast<seconds>(Date::duration::max()) - seconds{1};
+    if (moment.time_since_epoch() > limit || moment.time_since_epoch() < -limit) {
+        return std::nullopt;
+    }
+    return Date{moment};
 }
 
 std::string format(Date date) {

@@ -1,0 +1,184 @@
+#include "PellixKit/KeyFile.hpp"
+
+#include "tests/support/FileMode.hpp"
+#include "tests/support/ScopedEnv.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::entriesOf;
+using testing::fileMode;
+using testing::ScopedEnv;
+
+void writeRaw(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class KeyFileTest : public ::testing::Test {
+  protected:
+    testing::TempDir dir;
+    ScopedEnv home{"HOME", (dir / "home").string()};
+    ScopedEnv config{"XDG_CONFIG_HOME", (dir / "config").string()};
+    const KeyFile keyFile{dir / "config" / "pellix"};
+};
+
+TEST_F(KeyFileTest, StandardLocationFollowsXdgConfigHomeElseTheHomeDirectory) {
+    EXPECT_EQ(KeyFile::standard().url(), dir / "config" / "pellix" / "key");
+    {
+        const ScopedEnv absolute("XDG_CONFIG_HOME", "/srv/cfg");
+        EXPECT_EQ(KeyFile::standard().url(), fs::path("/srv/cfg/pellix/key"));
+    }
+    {
+        // Taken unchanged: not trimmed, a relative value resolved against the current directory.
+        const ScopedEnv relative("XDG_CONFIG_HOME", "rel/cfg ");
+        EXPECT_EQ(KeyFile::standard().url(), fs::current_path() / "rel/cfg " / "pellix" / "key");
+    }
+    for (const std::optional<std::string>& unset :
+         {std::optional<std::string>(""), std::optional<std::string>()}) {
+        const ScopedEnv none("XDG_CONFIG_HOME", unset);
+        EXPECT_EQ(KeyFile::standard().url(), dir / "home" / ".config" / "pellix" / "key");
+    }
+}
+
+TEST_F(KeyFileTest, WithoutHomeTheHomeComesFromThePasswordDatabase) {
+    const ScopedEnv noConfig("XDG_CONFIG_HOME", std::nullopt);
+    const ScopedEnv noHome("HOME", std::nullopt);
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(KeyFile::standard().url(), fs::path(user->pw_dir) / ".config" / "pellix" / "key");
+}
+
+struct ReadCase {
+    const char* label;
+    std::string contents;
+    std::optional<std::string> key;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class KeyFileReading : public KeyFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(KeyFileReading, StripsUnicodeWhiteSpaceAtBothEnds) {
+    writeRaw(keyFile.url(), GetParam().contents);
+    EXPECT_EQ(keyFile.read(), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyFileReading,
+    ::testing::Values(ReadCase{"spaces_and_line_feeds", "  pk_live_1 \n\n", "pk_live_1"},
+                      ReadCase{"no_line_feed", "pk_live_1", "pk_live_1"},
+                      ReadCase{"crlf_and_tabs", "\tpk_live_1\r\n", "pk_live_1"},
+                      ReadCase{"unicode_spaces", "\u00A0\u3000pk_live_1\u2028\u2029\u0085\u200A",
+                               "pk_live_1"},
+                      ReadCase{"inner_space_kept", " pk live\u00A01 \n", "pk live\u00A01"},
+                      // A zero-width space is not white space: it stays part of the key.
+                      ReadCase{"zero_width_space_kept", "pk_live_1\u200B\n", "pk_live_1\u200B"},
+                      ReadCase{"empty", "", std::nullopt},
+                      ReadCase{"only_white_space", " \n\t\r\n \u00A0", std::nullopt},
+                      ReadCase{"not_utf8", "pk_\xff\xfe\n", std::nullopt},
+                      ReadCase{"overlong_utf8", "\xc0\xa0pk", std::nullopt},
+                      ReadCase{"truncated_utf8", "pk\xe2\x80", std::nullopt},
+                      ReadCase{"surrogate", "pk\xed\xa0\x80", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(KeyFileTest, ReadsNothingWhenThereIsNoFileOrADirectoryInItsPlace) {
+    EXPECT_EQ(keyFile.read(), std::nullopt);
+    fs::create_directories(keyFile.url());
+    EXPECT_EQ(keyFile.read(), std::nullopt);
+}
+
+TEST_F(KeyFileTest, WritesTheStrippedKeyAndOneLineFeedOwnerOnly) {
+    keyFile.write("  abc\n");
+    EXPECT_EQ(contentsOf(keyFile.url()), "abc\n");
+    EXPECT_EQ(fileMode(keyFile.url()), 0600u);
+    EXPECT_EQ(fileMode(keyFile.url().parent_path()), 0700u);
+    EXPECT_EQ(entriesOf(keyFile.url().parent_path()), std::vector<std::string>{"key"});
+
+    keyFile.write("a key with spaces");
+    EXPECT_EQ(keyFile.read(), "a key with spaces");
+}
+
+TEST_F(KeyFileTest, FirstWriteCreatesTheMissingDirectories) {
+    const ScopedEnv deeper("XDG_CONFIG_HOME", (dir / "not" / "yet").string());
+    KeyFile::standard().write("k1");
+    EXPECT_EQ(contentsOf(dir / "not" / "yet" / "pellix" / "key"), "k1\n");
+    EXPECT_EQ(fileMode(dir / "not" / "yet" / "pellix"), 0700u);
+}
+
+TEST_F(KeyFileTest, WritingResetsModesThatWereLooser) {
+    writeRaw(keyFile.url(), "old\n");
+    ::chmod(keyFile.url().parent_path().c_str(), 0755);
+    ::chmod(keyFile.url().c_str(), 0644);
+
+    keyFile.write("new");
+    EXPECT_EQ(keyFile.read(), "new");
+    EXPECT_EQ(fileMode(keyFile.url()), 0600u);
+    EXPECT_EQ(fileMode(keyFile.url().parent_path()), 0700u);
+}
+
+TEST_F(KeyFileTest, BlankWritesRemoveTheFileAndKeepTheDirectory) {
+    for (const std::optional<std::string>& blank :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("   "), std::optional<std::string>(" \n\u00A0")}) {
+        keyFile.write("abc");
+        keyFile.write(blank);
+        EXPECT_FALSE(fs::exists(keyFile.url()));
+        EXPECT_TRUE(fs::is_directory(keyFile.url().parent_path()));
+        EXPECT_EQ(keyFile.read(), std::nullopt);
+    }
+}
+
+TEST_F(KeyFileTest, BlankWriteWithoutAFileDoesNothing) {
+    EXPECT_NO_THROW(keyFile.write(std::nullopt));
+    EXPECT_NO_THROW(keyFile.write(""));
+    EXPECT_FALSE(fs::exists(dir / "config"));
+}
+
+TEST_F(KeyFileTest, WriteFailuresAreThrownAndKeepTheOldKey) {
+    keyFile.write("old");
+    // A non-empty directory in the key's place: the rename over it fails, and the
+    // temporary file written beside it must not stay behind.
+    fs::remove(keyFile.url());
+    fs::create_directories(keyFile.url() / "inside");
+    EXPECT_THROW(keyFile.write("new"), std::system_error);
+    EXPECT_EQ(entriesOf(keyFile.url().parent_path()), std::vector<std::string>{"key"});
+
+    // A regular file where the directory should be.
+    const KeyFile blocked(dir / "plain" / "pellix");
+    writeRaw(dir / "plain", "not a directory");
+    EXPECT_THROW(blocked.write("new"), fs::filesystem_error);
+}
+
+TEST_F(KeyFileTest, RefusesToStoreAKeyThatIsNotUtf8) {
+    keyFile.write("old");
+    try {
+        keyFile.write("pk_\xff");
+        FAIL() << "no error";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::illegal_byte_sequence);
+    }
+    EXPECT_EQ(keyFile.read(), "old");
+}
+
+} // namespace
+} // namespace pellix

@@ -10,8 +10,8 @@
 #include "PellixKit/Url.hpp"
 
 #include <charconv>
-#include <limits>
 #include <iostream>
+#include <limits>
 #include <stdexcept>
 
 namespace pellix::server::CommandLine {

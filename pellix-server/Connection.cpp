@@ -3,15 +3,25 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
 namespace pellix::server::Connection {
 
 namespace {
+
+thread_local bool unread = false;
+
+constexpr auto lingerTime = std::chrono::seconds(2);
+constexpr std::size_t lingerBytes = 64 * 1024 * 1024;
 
 bool same(const sockaddr_storage& address, const std::string& host, int port) {
     char text[INET6_ADDRSTRLEN] = {};
@@ -30,9 +40,8 @@ bool same(const sockaddr_storage& address, const std::string& host, int port) {
     return actualPort == port && host == text;
 }
 
-} // namespace
-
-void stopReading(const httplib::Request& request) {
+// cpp-httplib hands handlers no socket, so it is found by its two addresses.
+int socketOf(const httplib::Request& request) {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
         int fd = -1;
@@ -45,16 +54,59 @@ void stopReading(const httplib::Request& request) {
         sockaddr_storage local{};
         socklen_t peerLength = sizeof peer;
         socklen_t localLength = sizeof local;
-        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0 ||
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0) {
-            continue;
-        }
-        if (same(peer, request.remote_addr, request.remote_port) &&
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 &&
+            same(peer, request.remote_addr, request.remote_port) &&
             same(local, request.local_addr, request.local_port)) {
-            ::shutdown(fd, SHUT_RD);
-            return;
+            return fd;
         }
     }
+    return -1;
+}
+
+} // namespace
+
+void markUnread() {
+    unread = true;
+}
+
+bool closeIfMarked(const httplib::Request& request) {
+    if (!unread) {
+        return false;
+    }
+    unread = false;
+    const int fd = socketOf(request);
+    if (fd < 0) {
+        return false;
+    }
+    ::shutdown(fd, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + lingerTime;
+    std::array<char, 64 * 1024> sink{};
+    std::size_t dropped = 0;
+    while (dropped < lingerBytes) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            break;
+        }
+        pollfd wait{fd, POLLIN, 0};
+        if (::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        const ssize_t got = ::recv(fd, sink.data(), sink.size(), 0);
+        if (got <= 0) {
+            break;
+        }
+        dropped += static_cast<std::size_t>(got);
+    }
+    // From here the connection reads as ended, so cpp-httplib closes it instead of taking
+    // what is left for another request.
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (nothing >= 0) {
+        ::dup2(nothing, fd);
+        ::close(nothing);
+    }
+    return true;
 }
 
 } // namespace pellix::server::Connection

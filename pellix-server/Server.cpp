@@ -1,6 +1,7 @@
 #include "pellix-server/Server.hpp"
 
 #include "pellix-server/AccountPage.hpp"
+#include "pellix-server/Connection.hpp"
 #include "pellix-server/FileRoute.hpp"
 #include "pellix-server/HttpRefusal.hpp"
 #include "pellix-server/Responses.hpp"
@@ -22,8 +23,12 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 thread_local std::optional<Steady::time_point> requestStart;
+// Set once a refused upload's connection has been wound down: whatever cpp-httplib still
+// makes of its leftovers is not a request and is not logged.
+thread_local bool windingDown = false;
 
 void noteStart() {
+    windingDown = false;
     if (!requestStart) {
         requestStart = Steady::now();
     }
@@ -49,6 +54,9 @@ std::string loggedPath(const httplib::Request& request) {
 }
 
 void log(const httplib::Request& request, const httplib::Response& response) {
+    if (windingDown && request.method.empty()) {
+        return;
+    }
     long milliseconds = 0;
     if (requestStart) {
         milliseconds = static_cast<long>(
@@ -64,6 +72,9 @@ void log(const httplib::Request& request, const httplib::Response& response) {
          << " out=" << (out.empty() ? std::to_string(response.body.size()) : out) << ' '
          << milliseconds << "ms\n";
     std::cerr << line.str() << std::flush;
+    if (Connection::closeIfMarked(request)) {
+        windingDown = true;
+    }
 }
 
 } // namespace

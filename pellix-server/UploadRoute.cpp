@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::size_t maxPartHeaderBytes = 8192;
 constexpr std::size_t maxPreambleBytes = 1024;
+// How much of a refused body is still read, so its answer can arrive in order.
+constexpr std::int64_t drainBytes = 1024 * 1024;
 
 std::optional<std::int64_t> contentLength(const httplib::Request& request) {
     if (!request.has_header("Content-Length")) {
@@ -150,8 +152,16 @@ void UploadRoute::handle(const httplib::Request& request, httplib::Response& res
         admission = admit(request, true);
     } catch (const HttpRefusal& refusal) {
         Responses::refuse(response, refusal);
-        if (contentLength(request).value_or(1) > 0) {
-            Connection::stopReading(request);
+        // A small body is read and dropped so the connection can serve the next request;
+        // a large one is left unread, and the answer goes out at once.
+        const auto length = contentLength(request);
+        bool consumed = length == 0;
+        if (length && *length <= drainBytes) {
+            const_cast<httplib::Request&>(request).headers.erase("Content-Type");
+            consumed = reader([](const char*, std::size_t) { return true; });
+        }
+        if (!consumed) {
+            Connection::markUnread();
         }
         return;
     }
@@ -175,7 +185,12 @@ void UploadRoute::handle(const httplib::Request& request, httplib::Response& res
     auto& editable = const_cast<httplib::Request&>(request);
     editable.headers.erase("Content-Type");
 
+    std::int64_t drained = 0;
     const bool read = reader([&](const char* data, std::size_t length) {
+        if (refusal) {
+            drained += static_cast<std::int64_t>(length);
+            return drained <= drainBytes;
+        }
         try {
             parser.feed(std::string_view(data, length));
             return true;
@@ -188,7 +203,9 @@ void UploadRoute::handle(const httplib::Request& request, httplib::Response& res
             refusal = HttpRefusal(500, "The service could not take the upload just now. Try "
                                        "again later.");
         }
-        return false;
+        // The part already written is gone with the receiver; a little more of the body is
+        // read so that a small upload still gets its answer on a reusable connection.
+        return !state_.stopping;
     });
     try {
         if (!read && !refusal) {
@@ -256,8 +273,8 @@ void UploadRoute::handle(const httplib::Request& request, httplib::Response& res
         response.set_content(nlohmann::json{{"files", files}}.dump(), "application/json");
     } catch (const HttpRefusal& error) {
         Responses::refuse(response, error);
-        if (!parser.complete()) {
-            Connection::stopReading(request);
+        if (!read) {
+            Connection::markUnread();
         }
     }
 }

@@ -95,6 +95,7 @@ void Server::route() {
     httplib::Server& http = *http_;
     http.set_read_timeout(state_.config.readTimeout);
     http.set_write_timeout(state_.config.readTimeout);
+    http.set_keep_alive_timeout(state_.config.keepAlive.count());
     http.set_payload_max_length(std::numeric_limits<std::size_t>::max());
     http.set_logger(log);
     http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {

@@ -27,6 +27,8 @@ struct ServerConfig {
     std::chrono::seconds sweepInterval{60};
     // How long a connection may stay silent in the middle of a request.
     std::chrono::seconds readTimeout{30};
+    // How long an idle connection is kept open for another request; stopping waits for it.
+    std::chrono::seconds keepAlive{2};
     std::size_t maxPartsPerUpload = 100;
 
     const Plan& plan(PlanKind kind) const;

@@ -14,7 +14,8 @@ namespace pellix::server::testing {
 // pellix-server in this process on a free loopback port, with its own clock.
 class RunningServer {
   public:
-    RunningServer(ServerConfig config, ManualClock& clock);
+    // Port 0 picks a free port.
+    RunningServer(ServerConfig config, ManualClock& clock, int port = 0);
     ~RunningServer();
 
     int port() const { return port_; }

@@ -414,6 +414,25 @@ TEST_F(ServerProtocol, AnOversizedPartIsRefusedAsSoonAsItIsOver) {
     EXPECT_EQ(temporary(), 0u);
 }
 
+TEST_F(ServerProtocol, StoppingEndsUploadsInFlightAndRemovesTheirPieces) {
+    const std::string start = std::string("--") + boundary +
+                              "\r\nContent-Disposition: form-data; name=\"file\"; "
+                              "filename=\"half.bin\"\r\n\r\n" +
+                              std::string(500, 'h');
+    const std::string head = std::string("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                                         "multipart/form-data; boundary=") +
+                             boundary + "\r\nContent-Length: 900\r\n\r\n";
+    std::thread sender([&] { exchange(server->port(), head + start, false); });
+    for (int i = 0; i < 500 && temporary() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(temporary(), 1u);
+    server->stop();
+    sender.join();
+    EXPECT_EQ(temporary(), 0u);
+    EXPECT_EQ(stored(), 0u);
+}
+
 TEST_F(ServerProtocol, UnknownAddressesAnswerWithAnError) {
     const auto missing = client().Get("/nothing/here");
     EXPECT_EQ(missing->status, 404);

@@ -269,6 +269,13 @@ void FixtureServer::serve(int fd) {
             request.body = buffer.substr(0, std::min(buffer.size(), length));
             record(std::move(request));
             sendAll(fd, responseHead(reply, true) + reply.body);
+            // Close the way real servers do (a lingering close): stop writing, then drain what
+            // the client still sends, so the kernel answers no reset that could destroy the
+            // answer before the client has read it.
+            ::shutdown(fd, SHUT_WR);
+            while (readMore(fd, buffer)) {
+                buffer.clear();
+            }
             break;
         }
         const std::size_t wanted =

@@ -1,0 +1,169 @@
+#include "pellix-server/CommandLine.hpp"
+#include "pellix-server/Duration.hpp"
+#include "pellix-server/FileNames.hpp"
+#include "pellix-server/FileRoute.hpp"
+#include "pellix-server/KeyRing.hpp"
+#include "pellix-server/RateLimiter.hpp"
+#include "tests/pellix-server/ManualClock.hpp"
+#include "tests/support/TempDir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace pellix::server {
+namespace {
+
+TEST(FileNames, ReduceToASafeBaseName) {
+    const struct {
+        std::string raw;
+        std::optional<std::string> safe;
+    } cases[] = {
+        {"photo.png", "photo.png"},
+        {"../../etc/passwd", "passwd"},
+        {"..\\..\\boot.ini", "boot.ini"},
+        {"C:\\Users\\me\\shot.png", "shot.png"},
+        {"a\x01"
+         "b\x7f"
+         "c\td.txt",
+         "abcd.txt"},
+        {"caf\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg", "caf\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F.jpg"},
+        {"evil\xE2\x80\xAEgnp.exe", "evilgnp.exe"}, // right-to-left override
+        {"bad\xC3(.txt", "bad_(.txt"},              // invalid UTF-8
+        {"\xC2\x85next.txt", "next.txt"},           // C1 control
+        {"  spaced.txt  ", "spaced.txt"},
+        {"..", std::nullopt},
+        {"../", std::nullopt},
+        {"\x01\x02", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.raw);
+        EXPECT_EQ(FileNames::safeBaseName(example.raw), example.safe);
+    }
+    EXPECT_EQ(FileNames::safeBaseName(std::string(300, 'x'))->size(), 255u);
+    // A cut never splits a character.
+    std::string accents;
+    for (int i = 0; i < 200; ++i) {
+        accents += "\xC3\xA9";
+    }
+    EXPECT_EQ(FileNames::safeBaseName(accents)->size(), 254u);
+}
+
+TEST(FileNames, EncodeForUrlsAndDownloads) {
+    EXPECT_EQ(FileNames::percentEncoded("a b/c%d~e.png"), "a%20b%2Fc%25d~e.png");
+    EXPECT_EQ(FileNames::percentEncoded("caf\xC3\xA9"), "caf%C3%A9");
+    EXPECT_EQ(FileNames::attachment("caf\xC3\xA9 \"x\".html"),
+              "attachment; filename=\"caf__ _x_.html\"; filename*=UTF-8''caf%C3%A9%20%22x%22.html");
+}
+
+TEST(FileRoute, ShowsInPlaceOnlyPassiveTypes) {
+    for (const char* shown : {"image/png", "image/jpeg", "video/mp4", "audio/mpeg", "text/plain"}) {
+        EXPECT_TRUE(FileRoute::safeInline(shown)) << shown;
+    }
+    for (const char* download :
+         {"text/html", "image/svg+xml", "application/xhtml+xml", "text/javascript",
+          "application/pdf", "text/xml", "application/octet-stream", ""}) {
+        EXPECT_FALSE(FileRoute::safeInline(download)) << download;
+    }
+}
+
+TEST(Duration, ReadsMinutesHoursAndDays) {
+    using std::chrono::seconds;
+    EXPECT_EQ(Duration::parse("30m"), seconds{1800});
+    EXPECT_EQ(Duration::parse("12h"), seconds{43200});
+    EXPECT_EQ(Duration::parse("7d"), seconds{604800});
+    for (const char* bad : {"", "m", "0m", "-5m", "5", "5s", "5M", "1.5h", " 5m", "5m ", "+5m",
+                            "99999999999d", "400000d"}) {
+        EXPECT_EQ(Duration::parse(bad), std::nullopt) << bad;
+    }
+}
+
+TEST(CommandLine, ReadsSizesAndServeOptions) {
+    EXPECT_EQ(CommandLine::parseSize("25MB"), 25'000'000);
+    EXPECT_EQ(CommandLine::parseSize("1GB"), 1'000'000'000);
+    EXPECT_EQ(CommandLine::parseSize("512"), 512);
+    EXPECT_EQ(CommandLine::parseSize("MB"), std::nullopt);
+    EXPECT_EQ(CommandLine::parseSize("-1MB"), std::nullopt);
+
+    const ServerConfig defaults =
+        CommandLine::serveConfig({"--listen", "127.0.0.1:8790", "--data", "d"});
+    EXPECT_EQ(defaults.anonymous.maxFile, 25'000'000);
+    EXPECT_EQ(defaults.anonymous.retentionSeconds, 86400);
+    EXPECT_EQ(defaults.free.maxFile, 100'000'000);
+    EXPECT_EQ(defaults.free.retentionSeconds, 30 * 86400);
+    EXPECT_EQ(defaults.free.quotaBytes, 1'000'000'000);
+    EXPECT_EQ(defaults.pro.maxFile, 1'000'000'000);
+    EXPECT_EQ(defaults.pro.retentionSeconds, 0);
+    EXPECT_EQ(defaults.pro.quotaBytes, 100'000'000'000);
+
+    const ServerConfig set = CommandLine::serveConfig(
+        {"--listen=[::1]:0", "--data", "d", "--free-keep", "7d", "--pro-keep", "90d",
+         "--anonymous-max-file", "1MB", "--public-url", "https://files.example.org/"});
+    EXPECT_EQ(set.host, "::1");
+    EXPECT_EQ(set.port, 0);
+    EXPECT_EQ(set.free.retentionSeconds, 7 * 86400);
+    EXPECT_EQ(set.pro.retentionSeconds, 90 * 86400);
+    EXPECT_EQ(set.anonymous.maxFile, 1'000'000);
+
+    for (const auto& bad : {std::vector<std::string>{"--data", "d"},
+                            {"--listen", "nohost", "--data", "d"},
+                            {"--listen", "h:99999", "--data", "d"},
+                            {"--listen", "h:1"},
+                            {"--listen", "h:1", "--data", "d", "--free-keep", "forever"},
+                            {"--listen", "h:1", "--data", "d", "--bogus", "1"},
+                            {"--listen", "h:1", "--data", "d", "--public-url", "not a url"}}) {
+        EXPECT_THROW(CommandLine::serveConfig(bad), std::invalid_argument);
+    }
+}
+
+TEST(KeyRing, StoresOnlyHashesAndRevokes) {
+    const pellix::testing::TempDir dir;
+    Database db(dir / "db.sqlite3");
+    KeyRing keys(db);
+    const testing::ManualClock clock;
+    const std::string free = keys.add(PlanKind::free, clock.now());
+    const std::string pro = keys.add(PlanKind::pro, clock.now());
+    EXPECT_TRUE(std::regex_match(free, std::regex("plx_[0-9A-Za-z]{32}")));
+    EXPECT_NE(free, pro);
+
+    EXPECT_EQ(keys.find(free)->plan, PlanKind::free);
+    EXPECT_EQ(keys.find(pro)->plan, PlanKind::pro);
+    EXPECT_EQ(keys.find(free + "x"), std::nullopt);
+    EXPECT_EQ(keys.find(""), std::nullopt);
+
+    auto rows = db.prepare("SELECT hash FROM keys");
+    while (rows.step()) {
+        EXPECT_NE(rows.text(0), free);
+        EXPECT_NE(rows.text(0), pro);
+    }
+
+    EXPECT_TRUE(keys.revoke(std::to_string(keys.find(free)->id), clock.now()));
+    EXPECT_EQ(keys.find(free), std::nullopt);
+    EXPECT_TRUE(keys.revoke(pro, clock.now()));
+    EXPECT_FALSE(keys.revoke(pro, clock.now()));
+    EXPECT_EQ(keys.list().size(), 2u);
+    EXPECT_TRUE(keys.list()[0].revoked);
+}
+
+TEST(RateLimiter, AdmitsUpToTheLimitPerAddressAndWindow) {
+    testing::ManualClock clock;
+    RateLimiter limiter(clock, 2, std::chrono::seconds{60});
+    EXPECT_EQ(limiter.admit("a"), std::nullopt);
+    clock.advance(std::chrono::seconds{10});
+    EXPECT_EQ(limiter.admit("a"), std::nullopt);
+    EXPECT_EQ(limiter.wait("a"), 50);
+    EXPECT_EQ(limiter.admit("a"), 50);
+    EXPECT_EQ(limiter.admit("b"), std::nullopt); // another address has its own count
+    clock.advance(std::chrono::seconds{50});
+    EXPECT_EQ(limiter.admit("a"), std::nullopt); // the first admission has left the window
+    EXPECT_EQ(limiter.admit("a"), 10);
+
+    RateLimiter unlimited(clock, 0, std::chrono::seconds{60});
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(unlimited.admit("a"), std::nullopt);
+    }
+}
+
+} // namespace
+} // namespace pellix::server

@@ -239,14 +239,18 @@ void Uploader::deleteFile(const Url& url) const {
 TempFile Uploader::write(const std::vector<Payload>& payloads, std::string_view boundary) {
     const std::filesystem::path path =
         TempFile::directory() / ("pellix-shot-" + randomUuid() + ".multipart");
+    // Owned before it exists, so an interrupted run never misses it; a failure from here on
+    // removes the partial copy again.
+    TempFile owned(path);
     // One exclusive step, readable by the user alone: the body holds the user's files.
     FileDescriptor file(
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) {
-        throw std::system_error(errno, std::system_category(), path.string());
+        const int error = errno;
+        // Whatever stands at that name is not ours to remove.
+        owned.release();
+        throw std::system_error(error, std::system_category(), path.string());
     }
-    // From here on a failure removes the partial copy again.
-    TempFile owned(path);
 
     std::vector<std::string> heads;
     heads.reserve(payloads.size());

@@ -3,11 +3,13 @@
 #include <curl/curl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -75,6 +77,12 @@ struct Transfer {
     int file = -1;
     const Progress* progress = nullptr;
     curl_off_t lastSent = 0;
+    // The inactivity limit, measured from the last moment a byte went either way.
+    std::chrono::steady_clock::duration inactivity{};
+    std::chrono::steady_clock::time_point lastMoved = std::chrono::steady_clock::now();
+    curl_off_t seenReceived = 0;
+    curl_off_t seenSent = 0;
+    bool stalled = false;
     std::exception_ptr failure;
 };
 
@@ -110,10 +118,23 @@ int seekBody(void* user, curl_off_t offset, int origin) {
                                                                            : CURL_SEEKFUNC_OK;
 }
 
-// libcurl calls this often, also when nothing moved; the caller hears only of bytes sent.
-int reportProgress(void* user, curl_off_t, curl_off_t, curl_off_t expected, curl_off_t sent) {
+// libcurl calls this at least once a second, also when nothing moved. Its own low-speed
+// check averages over several seconds, so a stall would be noticed seconds late; here the
+// limit counts from the last byte that moved. The caller hears only of bytes sent.
+int watchTransfer(void* user, curl_off_t, curl_off_t received, curl_off_t expected,
+                  curl_off_t sent) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (expected < 1 || sent == transfer->lastSent) {
+    const auto now = std::chrono::steady_clock::now();
+    if (received != transfer->seenReceived || sent != transfer->seenSent) {
+        transfer->seenReceived = received;
+        transfer->seenSent = sent;
+        transfer->lastMoved = now;
+    } else if (now - transfer->lastMoved >= transfer->inactivity) {
+        transfer->stalled = true;
+        return 1;
+    }
+    if (transfer->progress == nullptr || !*transfer->progress || expected < 1 ||
+        sent == transfer->lastSent) {
         return 0;
     }
     transfer->lastSent = sent;
@@ -194,6 +215,7 @@ HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int body
     Transfer transfer;
     transfer.file = bodyFile;
     transfer.progress = progress;
+    transfer.inactivity = inactivity;
     char errorText[CURL_ERROR_SIZE] = {};
     const long seconds = static_cast<long>(inactivity.count());
 
@@ -204,11 +226,9 @@ HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int body
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
     check(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
-    // An inactivity limit, never one on the whole transfer: large uploads on slow lines
-    // take as long as they take while bytes keep moving.
+    // An inactivity limit (watchTransfer), never one on the whole transfer: large uploads on
+    // slow lines take as long as they take while bytes keep moving.
     check(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds));
-    check(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L));
-    check(curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds));
     check(curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText));
     check(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
     check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, receive));
@@ -234,11 +254,9 @@ HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int body
     } else if (request.method != "GET") {
         check(curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
     }
-    if (progress != nullptr && *progress) {
-        check(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, reportProgress));
-        check(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer));
-        check(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
-    }
+    check(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watchTransfer));
+    check(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer));
+    check(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
 
     const CURLcode result = curl_easy_perform(curl);
     long status = 0;
@@ -250,6 +268,11 @@ HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int body
 
     if (transfer.failure) {
         std::rethrow_exception(transfer.failure);
+    }
+    if (transfer.stalled) {
+        const auto limit = inactivity.count();
+        throw TransportError("Nothing was sent or received for " + std::to_string(limit) +
+                             (limit == 1 ? " second." : " seconds."));
     }
     // A service may refuse an upload (413, 401, 429) as soon as it has seen the headers and
     // close the connection; the send then fails, but the answer it gave is what counts.

@@ -8,7 +8,7 @@
 namespace pellix {
 
 // HttpSession over libcurl. `inactivity` is both the connect timeout and how long the
-// transfer may move less than one byte per second before it is given up; it never limits
+// transfer may go without a byte moving either way before it is given up; it never limits
 // the length of a whole transfer.
 class CurlHttpSession final : public HttpSession {
   public:

@@ -214,23 +214,71 @@ TEST_F(UploaderTest, AnUnreachableServerIsReportedWithTheTransportsText) {
         << error.what();
 }
 
-TEST_F(UploaderTest, AServerThatNeverAnswersIsUnreachableAfterTheInactivityLimit) {
-    Reply silent;
-    silent.behaviour = Reply::Behaviour::neverAnswer;
-    server.respond(silent);
-    EXPECT_EQ(uploadError([&] { uploader().upload(payloads, "7d"); }).kind(),
-              UploadError::Kind::unreachable);
+// A service that misbehaves mid-request: every case ends (the session's inactivity limit is
+// one second) with the error it deserves, and the body file is gone (see TearDown).
+struct FaultCase {
+    const char* label;
+    Reply reply;
+    std::size_t bodyBytes;
+    // Nothing: the upload succeeds with the one file of `oneFile`.
+    std::optional<UploadError::Kind> kind;
+    // When set, the whole error text.
+    std::optional<std::string> text;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.label;
 }
 
-TEST_F(UploaderTest, ARefusalBeforeTheBodyWasReadIsARefusalNotAnUnreachableServer) {
-    Reply early;
-    early.status = 413;
-    early.behaviour = Reply::Behaviour::answerEarly;
-    server.respond(early);
-    const std::vector<Payload> large{{"big.bin", std::string(16 << 20, 'x')}};
-    EXPECT_EQ(uploadError([&] { uploader().upload(large, "7d"); }),
-              UploadError::refused(413, tooLarge));
+Reply behaving(Reply::Behaviour behaviour, int status = 201, std::string body = oneFile,
+               std::chrono::milliseconds pause = 100ms) {
+    Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.behaviour = behaviour;
+    reply.pause = pause;
+    return reply;
 }
+
+class UploaderFaults : public UploaderTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(UploaderFaults, EndWithTheRightErrorAndLeaveNoBodyFile) {
+    server.respond(GetParam().reply);
+    const std::vector<Payload> body{{"big.bin", std::string(GetParam().bodyBytes, 'x')}};
+    if (!GetParam().kind) {
+        const auto stored = uploader().upload(body, "7d");
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(stored[0].url.text(), "http://files.test/f/a.png");
+        return;
+    }
+    const UploadError error = uploadError([&] { uploader().upload(body, "7d"); });
+    EXPECT_EQ(error.kind(), *GetParam().kind) << error.what();
+    if (GetParam().text) {
+        EXPECT_EQ(std::string(error.what()), *GetParam().text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UploaderFaults,
+    ::testing::Values(
+        FaultCase{"closes_mid_body", behaving(Reply::Behaviour::closeMidBody), 4 << 20,
+                  UploadError::Kind::unreachable, std::nullopt},
+        FaultCase{"never_answers", behaving(Reply::Behaviour::neverAnswer), 1000,
+                  UploadError::Kind::unreachable,
+                  "Could not reach the server: Nothing was sent or received for 1 second."},
+        // Far more than the socket buffers hold, so the refusal comes while curl still sends.
+        FaultCase{"refuses_before_reading_the_body",
+                  behaving(Reply::Behaviour::answerEarly, 413, ""), 16 << 20,
+                  UploadError::Kind::refused, tooLarge},
+        // About 1.3 seconds in all, against an inactivity limit of one.
+        FaultCase{"trickles_but_keeps_moving",
+                  behaving(Reply::Behaviour::trickle, 201, oneFile, 10ms), 1000, std::nullopt,
+                  std::nullopt},
+        FaultCase{"starts_answering_then_stalls",
+                  behaving(Reply::Behaviour::trickle, 201, oneFile, 5s), 1000,
+                  UploadError::Kind::unreachable,
+                  "Could not reach the server: Nothing was sent or received for 1 second."}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(UploaderTest, ReportsProgressUpToTheWholeBody) {
     server.respond(201, R"({"files":[]})");

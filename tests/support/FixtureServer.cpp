@@ -169,6 +169,7 @@ FixtureServer::~FixtureServer() {
             ::shutdown(fd, SHUT_RDWR);
         }
     }
+    stopped_.notify_all();
     ::shutdown(listener_, SHUT_RDWR);
     acceptor_.join();
     // No new connection threads start once the acceptor has ended.
@@ -302,7 +303,12 @@ void FixtureServer::serve(int fd) {
         if (reply.behaviour == Reply::Behaviour::trickle) {
             bool sent = true;
             for (std::size_t i = 0; i < reply.body.size() && sent; ++i) {
-                std::this_thread::sleep_for(reply.pause);
+                {
+                    std::unique_lock lock(mutex_);
+                    if (stopped_.wait_for(lock, reply.pause, [this] { return stopping_; })) {
+                        break;
+                    }
+                }
                 sent = sendAll(fd, std::string_view(reply.body).substr(i, 1));
             }
         } else {

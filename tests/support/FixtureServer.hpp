@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -88,6 +89,8 @@ class FixtureServer {
     std::vector<std::thread> threads_;
     std::size_t accepted_ = 0;
     bool stopping_ = false;
+    // Wakes trickling answers when the server stops.
+    std::condition_variable stopped_;
     std::thread acceptor_;
 };
 

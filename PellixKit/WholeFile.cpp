@@ -2,34 +2,54 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pellix::WholeFile {
 
+namespace {
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+} // namespace
+
 std::optional<Bytes> read(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // Without O_NONBLOCK, opening a FIFO put in the file's place would wait for a writer
+    // forever; a device such as /dev/zero would never end. Only regular files are read.
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
     Bytes contents;
     char buffer[16384];
-    bool complete = false;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0) {
-            complete = got == 0;
-            break;
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return contents;
         }
         contents.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(fd);
-    if (!complete) {
-        return std::nullopt;
-    }
-    return contents;
 }
 
 } // namespace pellix::WholeFile

@@ -8,7 +8,8 @@
 namespace pellix::WholeFile {
 
 // Every byte of the file, or nothing when it cannot be opened or read to the end (missing,
-// no permission, a directory in its place).
+// no permission) or is no regular file (a directory, FIFO or device in its place, also at
+// the end of a symbolic link).
 std::optional<Bytes> read(const std::filesystem::path& path);
 
 } // namespace pellix::WholeFile

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <pwd.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -105,6 +106,89 @@ TEST_F(KeyFileTest, ReadsNothingWhenThereIsNoFileOrADirectoryInItsPlace) {
     EXPECT_EQ(keyFile.read(), std::nullopt);
     fs::create_directories(keyFile.url());
     EXPECT_EQ(keyFile.read(), std::nullopt);
+}
+
+// Whatever stands in the key's place, reading gives no key at once (no wait on a FIFO, no
+// endless read of a device), and the next write puts a regular owner-only file there.
+struct HostileCase {
+    const char* label;
+    std::function<void(const fs::path& key, const fs::path& dir)> make;
+    // Root reads a file whatever its mode.
+    bool needsNonRoot = false;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class HostileKeyPath : public KeyFileTest, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileKeyPath, ReadsNothingAndTheNextWriteRepairsIt) {
+    if (GetParam().needsNonRoot && ::geteuid() == 0) {
+        GTEST_SKIP() << "root can read any file";
+    }
+    fs::create_directories(keyFile.url().parent_path());
+    GetParam().make(keyFile.url(), dir.path());
+    EXPECT_EQ(keyFile.read(), std::nullopt);
+
+    keyFile.write("new");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(keyFile.url())));
+    EXPECT_EQ(fileMode(keyFile.url()), 0600u);
+    EXPECT_EQ(contentsOf(keyFile.url()), "new\n");
+    EXPECT_EQ(keyFile.read(), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileKeyPath,
+    ::testing::Values(
+        HostileCase{"fifo", [](const fs::path& key,
+                               const fs::path&) { ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0); }},
+        HostileCase{
+            "symlink_to_a_device",
+            [](const fs::path& key, const fs::path&) { fs::create_symlink("/dev/zero", key); }},
+        HostileCase{"dangling_symlink",
+                    [](const fs::path& key, const fs::path& dir) {
+                        fs::create_symlink(dir / "nowhere", key);
+                    }},
+        HostileCase{"symlink_loop",
+                    [](const fs::path& key, const fs::path&) {
+                        fs::create_symlink("key.other", key);
+                        fs::create_symlink("key", fs::path(key) += ".other");
+                    }},
+        HostileCase{"not_utf8",
+                    [](const fs::path& key, const fs::path&) { writeRaw(key, "pk_\xff\xfe\n"); }},
+        HostileCase{"unreadable",
+                    [](const fs::path& key, const fs::path&) {
+                        writeRaw(key, "old\n");
+                        fs::permissions(key, fs::perms::none);
+                    },
+                    true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A link to a regular file is read through, but a write replaces the link itself: the key
+// is never written into whatever file the link points at.
+TEST_F(KeyFileTest, ASymlinkIsReadThroughButNeverWrittenThrough) {
+    const fs::path target = dir / "elsewhere" / "real";
+    writeRaw(target, "old\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+    fs::create_directories(keyFile.url().parent_path());
+    fs::create_symlink(target, keyFile.url());
+    EXPECT_EQ(keyFile.read(), "old");
+
+    keyFile.write("new");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(keyFile.url())));
+    EXPECT_EQ(fileMode(keyFile.url()), 0600u);
+    EXPECT_EQ(keyFile.read(), "new");
+    EXPECT_EQ(contentsOf(target), "old\n");
+    EXPECT_EQ(fileMode(target), 0644u);
+
+    // Removing the key removes the link, not its target.
+    fs::remove(keyFile.url());
+    fs::create_symlink(target, keyFile.url());
+    keyFile.write(std::nullopt);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(keyFile.url())));
+    EXPECT_EQ(contentsOf(target), "old\n");
 }
 
 TEST_F(KeyFileTest, WritesTheStrippedKeyAndOneLineFeedOwnerOnly) {

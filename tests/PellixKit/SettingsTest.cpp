@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,43 @@ TEST_F(SettingsTest, ACorruptDefaultsFileIsLeftAloneByReadsAndReplacedByTheNextW
     Settings::setAskedAboutKey(true);
     EXPECT_TRUE(Settings::askedAboutKey());
     EXPECT_EQ(Settings::expiresIn(), "");
+}
+
+class DefaultsOfTheWrongShape : public SettingsTest,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DefaultsOfTheWrongShape, ReadAsNothingStoredAndTheNextWriteRepairsThem) {
+    writeRaw(Settings::defaultsPath(), GetParam());
+    EXPECT_EQ(Settings::expiresIn(), "");
+    EXPECT_FALSE(Settings::askedAboutKey());
+    EXPECT_EQ(Settings::retention(), std::nullopt);
+    EXPECT_EQ(contentsOf(Settings::defaultsPath()), GetParam());
+
+    Settings::setExpiresIn("7d");
+    EXPECT_EQ(Settings::expiresIn(), "7d");
+    EXPECT_EQ(json::parse(contentsOf(Settings::defaultsPath())),
+              json::parse(R"({"expiresIn":"7d"})"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DefaultsOfTheWrongShape,
+                         ::testing::Values(R"(["expiresIn","7d"])", "[1,2]", "42", R"("7d")",
+                                           "null", "{\"expiresIn\":\"7", ""));
+
+// A FIFO in place of a store would block a reader until some writer came along.
+TEST_F(SettingsTest, AFifoInPlaceOfAStoreIsNotWaitedForAndIsReplacedByTheNextWrite) {
+    for (const fs::path& path : {Settings::defaultsPath(), Settings::historyPath()}) {
+        fs::create_directories(path.parent_path());
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    EXPECT_EQ(Settings::expiresIn(), "");
+    EXPECT_TRUE(Settings::history(now).empty());
+
+    Settings::setExpiresIn("1h");
+    Settings::remember({stored("a.png")}, now);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Settings::defaultsPath())));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Settings::historyPath())));
+    EXPECT_EQ(Settings::expiresIn(), "1h");
+    EXPECT_EQ(namesOf(Settings::history(now)), std::vector<std::string>{"a.png"});
 }
 
 TEST_F(SettingsTest, TheEnvironmentIsReadAtEveryCall) {

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -118,6 +121,98 @@ TEST_F(Program, HelpAndVersion) {
     EXPECT_TRUE(version.exited(0));
     EXPECT_EQ(version.out, CommandLine::version() + "\n");
 }
+
+// The body file cannot be written whole (here: over the file-size limit, with SIGXFSZ
+// ignored as a shell's caller may have it): the system's own words reach the user, and
+// nothing is sent, left behind or recorded.
+TEST_F(Program, ATemporaryDirectoryThatTakesNoMoreIsReportedInTheSystemsWords) {
+    FixtureServer server;
+    server.respond(201, twoFiles);
+    const std::string seeded =
+        R"([{"url":"https://pellix.example/u/old.txt","name":"old.txt","sizeBytes":1,)"
+        R"("uploadedAt":"2025-01-31T14:25:30Z"}])";
+    std::filesystem::create_directories(history().parent_path());
+    std::ofstream(history()) << seeded;
+    std::ofstream(file("big.bin")) << std::string(1 << 20, 'x');
+
+    // dash counts ulimit -f in blocks of 512 bytes: 32 KB here.
+    const auto result =
+        ToolProcess("/bin/sh",
+                    {"-c", "trap '' XFSZ; ulimit -f 64 && exec \"$0\" \"$@\"",
+                     ToolProcess::program().string(), "--no-copy", file("big.bin").string()},
+                    environment(server.url("/")))
+            .finish();
+    EXPECT_TRUE(result.exited(1)) << result.waitStatus << " " << result.err;
+    EXPECT_TRUE(result.err.starts_with("pellix-shot: ")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(": File too large\n")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(tmpIsEmpty());
+    EXPECT_EQ(contents(history()), seeded);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// Many runs at once against one history: every run's file is kept in the order the runs
+// recorded them, up to the newest 20, and the file is whole JSON whenever one run ends.
+class Crowd : public Program, public ::testing::WithParamInterface<int> {};
+
+TEST_P(Crowd, KeepsTheNewest20AndTheHistoryIsValidAfterEachRun) {
+    const int runs = GetParam();
+    std::filesystem::create_directories(history().parent_path());
+    {
+        nlohmann::json older = nlohmann::json::array();
+        for (int i = 0; i < 5; ++i) {
+            older.push_back({{"url", "https://pellix.example/u/old" + std::to_string(i)},
+                             {"name", "old"},
+                             {"sizeBytes", 1},
+                             {"uploadedAt", "2020-01-01T00:00:00Z"}});
+        }
+        std::ofstream(history()) << older.dump();
+    }
+    FixtureServer server;
+    for (int i = 0; i < runs; ++i) {
+        server.respond(201, R"({"files":[{"url":"https://pellix.example/u/run)" +
+                                std::to_string(i) + R"(","name":"a.txt","size_bytes":6}]})");
+    }
+    std::vector<std::unique_ptr<ToolProcess>> tools;
+    for (int i = 0; i < runs; ++i) {
+        tools.push_back(std::make_unique<ToolProcess>(
+            std::vector<std::string>{"--no-copy", file("a.txt").string()},
+            environment(server.url("/"))));
+    }
+
+    std::set<std::string> printed;
+    for (auto& tool : tools) {
+        const auto result = tool->finish();
+        EXPECT_TRUE(result.exited(0)) << result.err;
+        ASSERT_TRUE(result.out.ends_with("\n")) << result.out;
+        printed.insert(result.out.substr(0, result.out.size() - 1));
+        const auto now = nlohmann::json::parse(contents(history()), nullptr, false);
+        ASSERT_TRUE(now.is_array()) << contents(history());
+        EXPECT_LE(now.size(), 20U);
+    }
+    ASSERT_EQ(printed.size(), static_cast<std::size_t>(runs));
+
+    const auto kept = nlohmann::json::parse(contents(history()));
+    ASSERT_EQ(kept.size(), 20U);
+    std::set<std::string> urls;
+    std::string previous = "9999";
+    for (const auto& entry : kept) {
+        const std::string url = entry.at("url");
+        EXPECT_TRUE(printed.contains(url)) << url << " is not from this crowd";
+        urls.insert(url);
+        // Newest first.
+        const std::string uploadedAt = entry.at("uploadedAt");
+        EXPECT_LE(uploadedAt, previous);
+        previous = uploadedAt;
+    }
+    EXPECT_EQ(urls.size(), 20U);
+    if (runs == 20) {
+        EXPECT_EQ(urls, printed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Crowd, ::testing::Values(20, 25));
 
 class Interrupted : public Program, public ::testing::WithParamInterface<int> {};
 

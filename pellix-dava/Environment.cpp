@@ -39,6 +39,12 @@ void Environment::set(std::string name, std::string value) {
     values_.insert_or_assign(std::move(name), std::move(value));
 }
 
+void Environment::unset(std::string_view name) {
+    if (const auto found = values_.find(name); found != values_.end()) {
+        values_.erase(found);
+    }
+}
+
 std::vector<std::string> Environment::entries() const {
     std::vector<std::string> result;
     result.reserve(values_.size());

@@ -27,6 +27,7 @@ class Environment {
     // The value when it is set and not empty.
     std::optional<std::string> nonEmpty(std::string_view name) const;
     void set(std::string name, std::string value);
+    void unset(std::string_view name);
 
     // "NAME=value" for every variable, as a child process takes them.
     std::vector<std::string> entries() const;

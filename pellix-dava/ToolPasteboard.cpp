@@ -35,7 +35,11 @@ std::vector<std::string> splitLines(const Bytes& text) {
 } // namespace
 
 ToolPasteboard::ToolPasteboard(Environment environment, std::chrono::milliseconds patience)
-    : environment_(std::move(environment)), patience_(patience), backend_(choose(environment_)) {}
+    : environment_(std::move(environment)), patience_(patience), backend_(choose(environment_)) {
+    // The clipboard tools have no use for the key, and wl-copy and xclip stay behind
+    // serving the clipboard long after this process has ended.
+    environment_.unset("PELLIX_TOKEN");
+}
 
 ToolPasteboard::Backend ToolPasteboard::choose(const Environment& environment) {
     if (environment.nonEmpty("WAYLAND_DISPLAY") && environment.findProgram("wl-paste") &&

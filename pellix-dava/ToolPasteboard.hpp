@@ -15,7 +15,8 @@ namespace pellix {
 // ends cannot keep serving a clipboard itself on X11 or Wayland, but wl-copy and xclip can.
 // Wayland when WAYLAND_DISPLAY is set and wl-paste is found; X11 with xclip when DISPLAY is
 // set, or xsel (text only) when xclip is missing; otherwise there is no clipboard: reading
-// gives nothing and writing does nothing.
+// gives nothing and writing does nothing. The tools get the environment given here, less
+// PELLIX_TOKEN.
 class ToolPasteboard final : public Pasteboard {
   public:
     enum class Backend { none, wayland, xclip, xsel };

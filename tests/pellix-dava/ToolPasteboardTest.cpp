@@ -71,5 +71,39 @@ TEST(ToolPasteboard, WithoutAClipboardReadsNothingAndWritesNothing) {
     pasteboard.setString("text");
 }
 
+// The clipboard tools are started with fixed arguments and without the key in their
+// environment: nothing they show in ps or /proc, even long after, holds it.
+TEST(ToolPasteboard, TheKeyReachesNoClipboardTool) {
+    const std::string key = "pk-clipboard-leak-check-5e1f";
+    testing::TempDir bin;
+    const auto log = bin / "calls.log";
+    std::ofstream(bin / "xclip") << "#!/bin/sh\n"
+                                    "{ printf 'ARGV'; printf ' %s' \"$@\"; echo; env; } >> '"
+                                 << log.string()
+                                 << "'\n"
+                                    "case \"$*\" in\n"
+                                    "*TARGETS*) printf 'image/png\\ntext/uri-list\\n' ;;\n"
+                                    "*-o*) printf 'file:///nowhere\\n' ;;\n"
+                                    "*) cat > /dev/null ;;\n"
+                                    "esac\n";
+    std::filesystem::permissions(bin / "xclip", std::filesystem::perms::owner_all);
+    ToolPasteboard pasteboard(Environment{{"PATH", bin.path().string() + ":/usr/bin:/bin"},
+                                          {"DISPLAY", ":0"},
+                                          {"PELLIX_TOKEN", key}});
+    ASSERT_EQ(pasteboard.backend(), Backend::xclip);
+    pasteboard.urls();
+    pasteboard.data("image/png");
+    pasteboard.clear();
+    pasteboard.setString("https://pellix.example/u/a.png");
+
+    std::ifstream in(log);
+    const std::string calls{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(calls.find("ARGV -selection clipboard -i -t UTF8_STRING"), std::string::npos)
+        << calls;
+    EXPECT_NE(calls.find("ARGV -selection clipboard -o -t TARGETS"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find(key), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("PELLIX_TOKEN"), std::string::npos) << calls;
+}
+
 } // namespace
 } // namespace pellix

@@ -99,7 +99,9 @@ void syncDirectory(const std::filesystem::path& directory) {
 void write(const std::filesystem::path& path, std::string_view contents, mode_t mode) {
     const std::filesystem::path directory =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::string stem = "." + path.filename().string() + ".";
+    std::string stem(".");
+    stem += path.filename().string();
+    stem += '.';
 
     int fd = -1;
     std::filesystem::path tempPath;

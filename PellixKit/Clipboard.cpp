@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,13 +32,30 @@ class FileDescriptor {
     int fd_;
 };
 
+// Sizes the buffer for `size` bytes. A large buffer is mapped fresh by the allocator, and
+// filling it page by page costs more than reading the file: huge pages spare most of those
+// page faults.
+void makeRoom(Bytes& data, std::size_t size) {
+    constexpr std::uintptr_t hugePage = 2u << 20;
+    data.reserve(size);
+    if (size >= 4 * hugePage) {
+        const auto start = reinterpret_cast<std::uintptr_t>(data.data());
+        const std::uintptr_t begin = (start + hugePage - 1) & ~(hugePage - 1);
+        const std::uintptr_t end = (start + size) & ~(hugePage - 1);
+        if (end > begin) {
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        }
+    }
+    data.resize(size);
+}
+
 // Reads to end of file into one buffer sized from `expected`. One spare byte lets the
 // final zero-length read land without growing; files that grew, or that report a size of
 // 0 as /proc files do, grow the buffer geometrically.
 std::optional<Bytes> readToEnd(int fd, std::size_t expected) {
     constexpr std::size_t minimumChunk = 64 * 1024;
     Bytes data;
-    data.resize(expected > 0 ? expected + 1 : minimumChunk);
+    makeRoom(data, expected > 0 ? expected + 1 : minimumChunk);
     std::size_t used = 0;
     for (;;) {
         if (used == data.size()) {

@@ -42,12 +42,14 @@ for size in "${sizes[@]}"; do
     head -c "$size" /dev/urandom >"$file"
     runs=10
     [ "$size" = 256M ] && runs=5
-    hyperfine --warmup 2 --runs "$runs" --export-json "$work/p.json" \
+    hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/p.json" \
         "$tool --no-copy $file" >/dev/null 2>&1
-    hyperfine --warmup 2 --runs "$runs" --export-json "$work/c.json" \
+    hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/c.json" \
         "curl -sS -o /dev/null -H 'Authorization: Bearer $key' -F file=@$file ${base}upload" >/dev/null 2>&1
-    hyperfine --warmup 1 --runs "$runs" --export-json "$work/f.json" \
-        "dd if=$file of=$TMPDIR/floor bs=1M status=none; rm -f $TMPDIR/floor" >/dev/null 2>&1
+    # The floor: the same bytes written once to the same directory.
+    hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/f.json" \
+        "dd if=$file of=$TMPDIR/floor bs=1M status=none" >/dev/null 2>&1
+    rm -f "$TMPDIR/floor"
     p=$(median "$work/p.json"); c=$(median "$work/c.json"); f=$(median "$work/f.json")
     mp=$(peak_kb "$tool" --no-copy "$file"); mc=$(peak_kb curl -sS -o /dev/null -H "Authorization: Bearer $key" -F "file=@$file" "${base}upload")
     diff=$(python3 -c "print(f'{(float(\"$p\")-float(\"$c\"))/float(\"$f\"):.2f}')")
@@ -57,8 +59,8 @@ for size in "${sizes[@]}"; do
     rm -rf "$work/state/pellix"
 done
 
-hyperfine --warmup 3 --runs 50 --export-json "$work/h.json" "$tool --help" >/dev/null 2>&1
-hyperfine --warmup 3 --runs 50 --export-json "$work/v.json" "curl --version" >/dev/null 2>&1
+hyperfine -N --warmup 3 --runs 50 --export-json "$work/h.json" "$tool --help" >/dev/null 2>&1
+hyperfine -N --warmup 3 --runs 50 --export-json "$work/v.json" "curl --version" >/dev/null 2>&1
 h=$(median "$work/h.json"); v=$(median "$work/v.json")
 printf '\nstart-up: pellix-dava --help %.4fs, curl --version %.4fs, ratio %s\n' "$h" "$v" "$(ratio "$h" "$v")"
 

@@ -406,7 +406,7 @@ TEST_F(SettingsTest, ForgetRemovesEveryEntryWithTheSameUrl) {
 TEST_F(SettingsTest, SetHistoryKeepsTheFirst20) {
     std::vector<Upload> many;
     for (int i = 0; i < 25; ++i) {
-        many.push_back(entry("e" + std::to_string(i), now - minutes{i}));
+        many.push_back(entry(std::string("e").append(std::to_string(i)), now - minutes{i}));
     }
     Settings::setHistory(many);
     EXPECT_EQ(Settings::history(now), std::vector<Upload>(many.begin(), many.begin() + 20));

@@ -181,6 +181,8 @@ TEST_P(Crowd, KeepsTheNewest20AndTheHistoryIsValidAfterEachRun) {
             environment(server.url("/"))));
     }
 
+    // The URLs in the history, newest first, each time one run has ended.
+    std::vector<std::vector<std::string>> snapshots;
     std::set<std::string> printed;
     for (auto& tool : tools) {
         const auto result = tool->finish();
@@ -190,25 +192,38 @@ TEST_P(Crowd, KeepsTheNewest20AndTheHistoryIsValidAfterEachRun) {
         const auto now = nlohmann::json::parse(contents(history()), nullptr, false);
         ASSERT_TRUE(now.is_array()) << contents(history());
         EXPECT_LE(now.size(), 20U);
+        snapshots.emplace_back();
+        for (const auto& entry : now) {
+            snapshots.back().push_back(entry.at("url"));
+        }
     }
     ASSERT_EQ(printed.size(), static_cast<std::size_t>(runs));
 
-    const auto kept = nlohmann::json::parse(contents(history()));
+    const std::vector<std::string> kept = snapshots.back();
     ASSERT_EQ(kept.size(), 20U);
-    std::set<std::string> urls;
-    std::string previous = "9999";
-    for (const auto& entry : kept) {
-        const std::string url = entry.at("url");
+    EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()).size(), 20U);
+    for (const auto& url : kept) {
         EXPECT_TRUE(printed.contains(url)) << url << " is not from this crowd";
-        urls.insert(url);
-        // Newest first.
-        const std::string uploadedAt = entry.at("uploadedAt");
-        EXPECT_LE(uploadedAt, previous);
-        previous = uploadedAt;
     }
-    EXPECT_EQ(urls.size(), 20U);
     if (runs == 20) {
-        EXPECT_EQ(urls, printed);
+        EXPECT_EQ(std::set<std::string>(kept.begin(), kept.end()), printed);
+    }
+    // Entries never change places, and whatever was dropped was older than all that stayed:
+    // in every snapshot, a kept entry stands above every entry that did not stay.
+    const auto place = [&](const std::string& url) {
+        return std::find(kept.begin(), kept.end(), url) - kept.begin();
+    };
+    for (const auto& snapshot : snapshots) {
+        for (std::size_t upper = 0; upper < snapshot.size(); ++upper) {
+            for (std::size_t lower = upper + 1; lower < snapshot.size(); ++lower) {
+                const auto above = place(snapshot[upper]);
+                const auto below = place(snapshot[lower]);
+                if (below < 20) {
+                    EXPECT_LT(above, below)
+                        << snapshot[upper] << " stood above " << snapshot[lower];
+                }
+            }
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include "PellixKit/AtomicFile.hpp"
 
+#include "PellixKit/FileDescriptor.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -15,29 +17,6 @@ namespace {
 [[noreturn]] void fail(int error, const std::string& what, const std::filesystem::path& path) {
     throw std::system_error(error, std::generic_category(), what + " " + path.string());
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now so that a failing close (a late write error on some file systems) is seen.
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 // Removes the temporary file unless it was renamed into place.
 class Aside {
@@ -84,7 +63,7 @@ void writeAll(int fd, std::string_view contents, const std::filesystem::path& pa
 }
 
 void syncDirectory(const std::filesystem::path& directory) {
-    Descriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0) {
         fail(errno, "cannot open directory", directory);
     }
@@ -112,7 +91,7 @@ void write(const std::filesystem::path& path, std::string_view contents, mode_t 
             fail(errno, "cannot create", tempPath);
         }
     }
-    Descriptor file(fd);
+    FileDescriptor file(fd);
     Aside aside(tempPath);
 
     // The umask may have taken bits away; the file gets exactly the mode asked for.

@@ -1,5 +1,8 @@
 #include "PellixKit/Clipboard.hpp"
 
+#include "PellixKit/FileDescriptor.hpp"
+
+#include "PellixKit/PercentEncoding.hpp"
 #include "PellixKit/PngConversion.hpp"
 
 #include <algorithm>
@@ -14,23 +17,6 @@
 namespace pellix::Clipboard {
 
 namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // Sizes the buffer for `size` bytes. A large buffer is mapped fresh by the allocator, and
 // filling it page by page costs more than reading the file: huge pages spare most of those
@@ -77,42 +63,6 @@ std::optional<Bytes> readToEnd(int fd, std::size_t expected) {
     return data;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Nothing for a malformed escape, and for %00: a path cannot hold a NUL.
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0 || (high == 0 && low == 0)) {
-            return std::nullopt;
-        }
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
@@ -151,8 +101,9 @@ std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url) {
     if (!rest.starts_with('/')) {
         return std::nullopt;
     }
-    auto decoded = percentDecoded(rest);
-    if (!decoded) {
+    auto decoded = PercentEncoding::decode(rest);
+    // A path cannot hold a NUL.
+    if (!decoded || decoded->find('\0') != std::string::npos) {
         return std::nullopt;
     }
     return std::filesystem::path(std::move(*decoded));

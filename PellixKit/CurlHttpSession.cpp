@@ -1,5 +1,7 @@
 #include "PellixKit/CurlHttpSession.hpp"
 
+#include "PellixKit/FileDescriptor.hpp"
+
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -30,22 +32,6 @@ struct SlistDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 // libcurl's global state is set up once per process and never torn down: other threads
 // may still be using it while static objects are destroyed. TLS writes through OpenSSL can

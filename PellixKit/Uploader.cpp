@@ -1,5 +1,7 @@
 #include "PellixKit/Uploader.hpp"
 
+#include "PellixKit/FileDescriptor.hpp"
+
 #include "PellixKit/JsonFields.hpp"
 #include "PellixKit/MediaTypes.hpp"
 #include "PellixKit/RecordError.hpp"
@@ -64,24 +66,6 @@ std::string partHead(std::string_view boundary, const Payload& payload) {
     head.append(crlf).append(crlf);
     return head;
 }
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; a failed close can mean data never reached the disk.
-    int close() { return ::close(std::exchange(fd_, -1)); }
-
-  private:
-    int fd_;
-};
 
 iovec piece(std::string_view bytes) {
     return iovec{const_cast<char*>(bytes.data()), bytes.size()};

@@ -1,5 +1,7 @@
 #include "PellixKit/WholeFile.hpp"
 
+#include "PellixKit/FileDescriptor.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,30 +9,12 @@
 
 namespace pellix::WholeFile {
 
-namespace {
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-} // namespace
+namespace {} // namespace
 
 std::optional<Bytes> read(const std::filesystem::path& path) {
     // Without O_NONBLOCK, opening a FIFO put in the file's place would wait for a writer
     // forever; a device such as /dev/zero would never end. Only regular files are read.
-    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;

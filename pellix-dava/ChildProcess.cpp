@@ -1,5 +1,7 @@
 #include "pellix-dava/ChildProcess.hpp"
 
+#include "PellixKit/FileDescriptor.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -19,37 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Fd {
-  public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-
-  private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd readEnd;
-    Fd writeEnd;
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
 };
 
 std::optional<Pipe> makePipe() {
@@ -57,7 +31,7 @@ std::optional<Pipe> makePipe() {
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    return Pipe{Fd(fds[0]), Fd(fds[1])};
+    return Pipe{FileDescriptor(fds[0]), FileDescriptor(fds[1])};
 }
 
 // A started child; killed and reaped when it goes out of scope before it was waited for.

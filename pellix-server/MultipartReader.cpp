@@ -1,5 +1,7 @@
 #include "pellix-server/MultipartReader.hpp"
 
+#include "PellixKit/PercentEncoding.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <vector>
@@ -82,19 +84,6 @@ std::string splitParameters(std::string_view text, std::vector<Parameter>& param
     return type;
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // RFC 5987 ext-value: charset'language'percent-encoded. Only UTF-8 is taken.
 std::optional<std::string> extendedValue(std::string_view value) {
     const auto quote = value.find('\'');
@@ -105,19 +94,7 @@ std::optional<std::string> extendedValue(std::string_view value) {
     if (second == std::string_view::npos) {
         return std::nullopt;
     }
-    std::string decoded;
-    for (std::size_t i = second + 1; i < value.size(); ++i) {
-        if (value[i] == '%') {
-            if (i + 2 >= value.size() || hexValue(value[i + 1]) < 0 || hexValue(value[i + 2]) < 0) {
-                return std::nullopt;
-            }
-            decoded += static_cast<char>(hexValue(value[i + 1]) * 16 + hexValue(value[i + 2]));
-            i += 2;
-        } else {
-            decoded += value[i];
-        }
-    }
-    return decoded;
+    return PercentEncoding::decode(value.substr(second + 1));
 }
 
 } // namespace

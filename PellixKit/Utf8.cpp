@@ -5,9 +5,6 @@
 
 namespace pellix::Utf8 {
 
-namespace {
-
-// Decodes the character at `at`, setting `length`; returns -1 for a malformed sequence.
 std::int32_t decode(std::string_view text, std::size_t at, std::size_t& length) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
@@ -40,6 +37,8 @@ std::int32_t decode(std::string_view text, std::size_t at, std::size_t& length) 
     }
     return code;
 }
+
+namespace {
 
 bool isWhiteSpace(std::int32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||

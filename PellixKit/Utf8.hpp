@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace pellix::Utf8 {
+
+// The code point of the well-formed sequence at `at`, setting `length` to its byte count;
+// -1 for a malformed, overlong or surrogate sequence or one cut off by the end.
+std::int32_t decode(std::string_view text, std::size_t at, std::size_t& length);
 
 // True when `text` is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool valid(std::string_view text);

@@ -1,46 +1,14 @@
 #include "pellix-server/FileNames.hpp"
 
+#include "PellixKit/Utf8.hpp"
+
 #include <cstdint>
 
 namespace pellix::server::FileNames {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at `at`, and its code point; 0 when invalid.
-std::size_t sequence(std::string_view text, std::size_t at, std::uint32_t& codePoint) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    std::uint32_t minimum = 0;
-    if (lead < 0x80) {
-        codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, codePoint = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, codePoint = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, codePoint = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) {
-            return 0;
-        }
-        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
-    }
-    if (codePoint < minimum || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return 0;
-    }
-    return length;
-}
-
-bool unwanted(std::uint32_t c) {
+bool unwanted(std::int32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
            (c >= 0x2066 && c <= 0x2069) || c == 0x200E || c == 0x200F || c == 0xFEFF;
 }
@@ -55,9 +23,9 @@ std::optional<std::string> safeBaseName(std::string_view raw) {
     }
     std::string name;
     for (std::size_t at = 0; at < raw.size();) {
-        std::uint32_t codePoint = 0;
-        const std::size_t length = sequence(raw, at, codePoint);
-        if (length == 0) {
+        std::size_t length = 0;
+        const std::int32_t codePoint = Utf8::decode(raw, at, length);
+        if (codePoint < 0) {
             name += '_';
             ++at;
             continue;

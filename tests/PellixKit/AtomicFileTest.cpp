@@ -1,6 +1,6 @@
 #include "PellixKit/AtomicFile.hpp"
 
-#include "tests/support/FileMode.hpp"
+#include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -12,15 +12,10 @@
 namespace pellix {
 namespace {
 
+using testing::contentsOf;
+
 using testing::entriesOf;
 using testing::fileMode;
-
-std::string contentsOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 TEST(AtomicFile, ReplacesTheFileWholeWithExactlyTheModeAskedFor) {
     const testing::TempDir dir;

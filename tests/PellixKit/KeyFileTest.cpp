@@ -1,6 +1,6 @@
 #include "PellixKit/KeyFile.hpp"
 
-#include "tests/support/FileMode.hpp"
+#include "tests/support/Files.hpp"
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -16,22 +16,14 @@
 namespace pellix {
 namespace {
 
+using testing::writeRaw;
+
+using testing::contentsOf;
+
 namespace fs = std::filesystem;
 using testing::entriesOf;
 using testing::fileMode;
 using testing::ScopedEnv;
-
-void writeRaw(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 class KeyFileTest : public ::testing::Test {
   protected:

@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Table, DateParsing,
                                            DateCase{"2025-01-31T14:25:30+0100", std::nullopt},
                                            DateCase{"2025-01-31T14:25:30Z ", std::nullopt},
                                            DateCase{"1012-01-31T14:25:30Z", std::nullopt},
-                      DateCase{"9999-12-31T23:59:59Z", std::nullopt},
-                      DateCase{"", std::nullopt}));
+                                           DateCase{"9999-12-31T23:59:59Z", std::nullopt},
+                                           DateCase{"", std::nullopt}));
 
 TEST(DateFormatting, WritesUtcWholeSecondsAndDropsTheFraction) {
     const Date date = sys_seconds{seconds{1738333530}} + milliseconds{999};

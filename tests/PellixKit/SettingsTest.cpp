@@ -2,7 +2,7 @@
 #include "PellixKit/KeyFile.hpp"
 
 #include "tests/support/FakeLegacyKeyStore.hpp"
-#include "tests/support/FileMode.hpp"
+#include "tests/support/Files.hpp"
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -21,6 +21,10 @@
 
 namespace pellix {
 namespace {
+
+using testing::writeRaw;
+
+using testing::contentsOf;
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -50,18 +54,6 @@ std::vector<std::string> namesOf(const std::vector<Upload>& uploads) {
         names.push_back(upload.name);
     }
     return names;
-}
-
-void writeRaw(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 class SettingsTest : public ::testing::Test {

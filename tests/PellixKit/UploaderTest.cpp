@@ -6,6 +6,8 @@
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"
 
+#include "tests/support/Files.hpp"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -19,14 +21,11 @@
 namespace pellix {
 namespace {
 
+using testing::contentsOf;
+
 using testing::FixtureServer;
 using testing::Reply;
 using namespace std::chrono_literals;
-
-std::string contentsOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 bool isEmptyDirectory(const std::filesystem::path& dir) {
     return std::filesystem::directory_iterator(dir) == std::filesystem::directory_iterator();

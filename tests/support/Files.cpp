@@ -1,4 +1,7 @@
-#include "tests/support/FileMode.hpp"
+#include "tests/support/Files.hpp"
+
+#include <fstream>
+#include <sstream>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +25,18 @@ std::vector<std::string> entriesOf(const std::filesystem::path& directory) {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string contentsOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeRaw(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 } // namespace pellix::testing

@@ -7,10 +7,18 @@
 
 namespace pellix::testing {
 
+// Small file helpers for tests.
+
 // The permission bits of `path` (as 0600), from stat; throws when it cannot be stat'ed.
 mode_t fileMode(const std::filesystem::path& path);
 
 // The names of the entries directly inside `directory`, sorted.
 std::vector<std::string> entriesOf(const std::filesystem::path& directory);
+
+// The whole contents of a file; empty when it cannot be read.
+std::string contentsOf(const std::filesystem::path& path);
+
+// Creates the parent directories and writes `bytes` as the whole file.
+void writeRaw(const std::filesystem::path& path, const std::string& bytes);
 
 } // namespace pellix::testing

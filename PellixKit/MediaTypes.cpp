@@ -1,8 +1,9 @@
 #include "PellixKit/MediaTypes.hpp"
 
+#include "PellixKit/WholeFile.hpp"
+
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,8 @@ struct Glob {
     int weight = 50;
     std::string type;
     std::string extension;
+    // Kept beside the extension so that a lookup compares without building strings.
+    std::string lowerExtension;
     bool caseSensitive = false;
 };
 
@@ -47,17 +50,12 @@ bool isPlainData(std::string_view type) {
            type.find('/') != std::string_view::npos;
 }
 
-std::vector<std::string_view> split(std::string_view line, char separator) {
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    for (;;) {
-        const auto end = line.find(separator, start);
-        fields.push_back(line.substr(start, end - start));
-        if (end == std::string_view::npos) {
-            return fields;
-        }
-        start = end + 1;
-    }
+// The next field of `line` up to `separator`, taking it off the front.
+std::string_view nextField(std::string_view& line, char separator) {
+    const auto end = line.find(separator);
+    const std::string_view field = line.substr(0, end);
+    line.remove_prefix(end == std::string_view::npos ? line.size() : end + 1);
+    return field;
 }
 
 // weight:type:glob[:flags[:…]]; only the simple "*.ext" globs are kept, the rest need
@@ -66,37 +64,39 @@ std::optional<Glob> parseLine(std::string_view line) {
     if (line.empty() || line.front() == '#') {
         return std::nullopt;
     }
-    const auto fields = split(line, ':');
-    if (fields.size() < 3) {
+    const std::string_view weight = nextField(line, ':');
+    const std::string_view type = nextField(line, ':');
+    if (line.empty()) {
         return std::nullopt;
     }
-    const std::string_view pattern = fields[2];
+    const std::string_view pattern = nextField(line, ':');
     if (pattern.size() < 3 || pattern.substr(0, 2) != "*." ||
-        pattern.find_first_of("*?[]\\.", 2) != std::string_view::npos) {
+        pattern.find_first_of("*?[]\\.", 2) != std::string_view::npos || !isPlainData(type)) {
         return std::nullopt;
     }
     Glob glob;
-    glob.weight = std::atoi(std::string(fields[0]).c_str());
-    glob.type = std::string(fields[1]);
+    glob.weight = std::atoi(std::string(weight).c_str());
+    glob.type = std::string(type);
     glob.extension = std::string(pattern.substr(2));
-    if (fields.size() > 3) {
-        for (const auto flag : split(fields[3], ',')) {
-            glob.caseSensitive = glob.caseSensitive || flag == "cs";
-        }
-    }
-    if (!isPlainData(glob.type)) {
-        return std::nullopt;
+    glob.lowerExtension = lowered(glob.extension);
+    std::string_view flags = nextField(line, ':');
+    while (!flags.empty()) {
+        glob.caseSensitive = glob.caseSensitive || nextField(flags, ',') == "cs";
     }
     return glob;
 }
 
+// Each file is read whole in one go; the database runs to a thousand lines and more.
 std::vector<Glob> readGlobs(const std::vector<std::filesystem::path>& files) {
     std::vector<Glob> globs;
     for (const auto& file : files) {
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (auto glob = parseLine(line)) {
+        const auto contents = WholeFile::read(file);
+        if (!contents) {
+            continue;
+        }
+        std::string_view rest = *contents;
+        while (!rest.empty()) {
+            if (auto glob = parseLine(nextField(rest, '\n'))) {
                 globs.push_back(std::move(*glob));
             }
         }
@@ -113,7 +113,7 @@ std::optional<std::string> lookUp(const std::vector<Glob>& globs, const std::str
         const Glob* best = nullptr;
         for (const auto& glob : globs) {
             const bool matches = exact ? glob.extension == extension
-                                       : !glob.caseSensitive && lowered(glob.extension) == lower;
+                                       : !glob.caseSensitive && glob.lowerExtension == lower;
             if (matches && (best == nullptr || glob.weight > best->weight)) {
                 best = &glob;
             }
@@ -223,7 +223,9 @@ std::vector<std::filesystem::path> systemGlobs2Files() {
     if (dataDirs.empty()) {
         dataDirs = "/usr/local/share:/usr/share";
     }
-    for (const auto dir : split(dataDirs, ':')) {
+    std::string_view rest = dataDirs;
+    while (!rest.empty()) {
+        const std::string_view dir = nextField(rest, ':');
         if (!dir.empty()) {
             dirs.emplace_back(dir);
         }

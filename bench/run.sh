@@ -40,7 +40,9 @@ sizes=(1K 10M 256M)
 for size in "${sizes[@]}"; do
     file="$work/files/bench-$size.bin"
     head -c "$size" /dev/urandom >"$file"
+    # Small uploads are noisy: more runs; large ones are long: fewer.
     runs=10
+    [ "$size" = 1K ] && runs=40
     [ "$size" = 256M ] && runs=5
     hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/p.json" \
         "$tool --no-copy $file" >/dev/null 2>&1

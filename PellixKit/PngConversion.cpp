@@ -1,5 +1,7 @@
 #include "PellixKit/PngConversion.hpp"
 
+#include "PellixKit/TiffLibrary.hpp"
+
 #include <png.h>
 #include <tiffio.h>
 
@@ -88,10 +90,12 @@ int quietTiff(TIFF*, void*, const char*, const char*, va_list) {
 }
 
 struct OpenOptionsDeleter {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+    const TiffLibrary* tiff;
+    void operator()(TIFFOpenOptions* options) const { tiff->openOptionsFree(options); }
 };
 struct TiffDeleter {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+    const TiffLibrary* tiff;
+    void operator()(TIFF* handle) const { tiff->close(handle); }
 };
 
 struct Bitmap {
@@ -139,24 +143,30 @@ void repack(Bitmap& bitmap) {
 }
 
 std::optional<Bitmap> decoded(const Bytes& tiff) {
-    const std::unique_ptr<TIFFOpenOptions, OpenOptionsDeleter> options(TIFFOpenOptionsAlloc());
+    const TiffLibrary* const library = TiffLibrary::get();
+    if (library == nullptr) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<TIFFOpenOptions, OpenOptionsDeleter> options(library->openOptionsAlloc(),
+                                                                       OpenOptionsDeleter{library});
     if (!options) {
         return std::nullopt;
     }
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), quietTiff, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), quietTiff, nullptr);
+    library->setErrorHandler(options.get(), quietTiff, nullptr);
+    library->setWarningHandler(options.get(), quietTiff, nullptr);
 
     MemorySource source{tiff};
     // "m": read through the callbacks rather than a mapping.
     const std::unique_ptr<TIFF, TiffDeleter> handle(
-        TIFFClientOpenExt("clipboard", "rm", &source, readSource, writeSource, seekSource,
-                          closeSource, sizeOfSource, mapSource, unmapSource, options.get()));
+        library->clientOpen("clipboard", "rm", &source, readSource, writeSource, seekSource,
+                            closeSource, sizeOfSource, mapSource, unmapSource, options.get()),
+        TiffDeleter{library});
     if (!handle) {
         return std::nullopt;
     }
     Bitmap bitmap;
-    if (TIFFGetField(handle.get(), TIFFTAG_IMAGEWIDTH, &bitmap.width) != 1 ||
-        TIFFGetField(handle.get(), TIFFTAG_IMAGELENGTH, &bitmap.height) != 1) {
+    if (library->getField(handle.get(), TIFFTAG_IMAGEWIDTH, &bitmap.width) != 1 ||
+        library->getField(handle.get(), TIFFTAG_IMAGELENGTH, &bitmap.height) != 1) {
         return std::nullopt;
     }
     const std::uint64_t pixels = std::uint64_t{bitmap.width} * bitmap.height;
@@ -169,8 +179,8 @@ std::optional<Bitmap> decoded(const Bytes& tiff) {
         return std::nullopt;
     }
     // Stop at the first damaged strip: a partly decoded picture is not what was copied.
-    if (TIFFReadRGBAImageOriented(handle.get(), bitmap.width, bitmap.height, bitmap.storage.data(),
-                                  ORIENTATION_TOPLEFT, 1) != 1) {
+    if (library->readRgbaImageOriented(handle.get(), bitmap.width, bitmap.height,
+                                       bitmap.storage.data(), ORIENTATION_TOPLEFT, 1) != 1) {
         return std::nullopt;
     }
     repack(bitmap);

@@ -8,6 +8,8 @@
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"
 
+#include "tests/pellix-dava/MultipartBody.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +18,8 @@
 
 namespace pellix {
 namespace {
+
+using testing::partNames;
 
 using testing::FakePasteboard;
 using testing::FixtureServer;
@@ -91,16 +95,6 @@ std::string expand(std::string text) {
         }
     }
     return text;
-}
-
-std::vector<std::string> partNames(const std::string& body) {
-    static const std::regex filename("filename=\"([^\"]*)\"\r\n");
-    std::vector<std::string> names;
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), filename);
-         it != std::sregex_iterator(); ++it) {
-        names.push_back((*it)[1]);
-    }
-    return names;
 }
 
 class CommandLineRun : public ::testing::TestWithParam<Row> {};
@@ -431,12 +425,7 @@ TEST(CommandLine, ACopiedImageIsUploadedAsATimeNamedPng) {
     ASSERT_EQ(status, 0);
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1U);
-    const auto& body = requests.front().body;
-    const auto names = partNames(body);
-    ASSERT_EQ(names.size(), 1U);
-    EXPECT_TRUE(std::regex_match(names.front(), std::regex(R"(\d{4}-\d{2}-\d{2}-\d{6}\.png)")))
-        << names.front();
-    EXPECT_NE(body.find("Content-Type: image/png\r\n\r\n" + png + "\r\n"), std::string::npos);
+    testing::expectOneTimeNamedPng(requests.front().body, png);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"
 
+#include "tests/pellix-dava/MultipartBody.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,6 +20,8 @@
 
 namespace pellix {
 namespace {
+
+using testing::partNames;
 
 using namespace std::chrono_literals;
 using testing::FixtureServer;
@@ -163,16 +167,6 @@ class XClipboard : public ::testing::Test {
         return path;
     }
 
-    static std::vector<std::string> partNames(const std::string& body) {
-        static const std::regex filename("filename=\"([^\"]*)\"\r\n");
-        std::vector<std::string> names;
-        for (auto it = std::sregex_iterator(body.begin(), body.end(), filename);
-             it != std::sregex_iterator(); ++it) {
-            names.push_back((*it)[1]);
-        }
-        return names;
-    }
-
     static std::unique_ptr<Display> display_;
     TempDir dir_;
     std::filesystem::path xclip_;
@@ -198,12 +192,7 @@ TEST_F(XClipboard, ACopiedPngIsUploadedAsItIsAndTheLinkReplacesIt) {
     EXPECT_EQ(result.out, "https://pellix.example/u/P1.png\n");
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1U);
-    const auto& body = requests.front().body;
-    const auto names = partNames(body);
-    ASSERT_EQ(names.size(), 1U);
-    EXPECT_TRUE(std::regex_match(names.front(), std::regex(R"(\d{4}-\d{2}-\d{2}-\d{6}\.png)")))
-        << names.front();
-    EXPECT_NE(body.find("Content-Type: image/png\r\n\r\n" + png + "\r\n--"), std::string::npos);
+    testing::expectOneTimeNamedPng(requests.front().body, png);
     EXPECT_EQ(textBecoming("https://pellix.example/u/P1.png"), "https://pellix.example/u/P1.png");
     EXPECT_TRUE(std::filesystem::is_empty(dir_ / "tmp"));
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pellix::testing {
+
+// The filenames of a recorded multipart body's parts, in order.
+std::vector<std::string> partNames(const std::string& body);
+
+// Checks that `body` holds one part: `png` named as a copied image is (YYYY-MM-DD-HHMMSS.png).
+void expectOneTimeNamedPng(const std::string& body, const std::string& png);
+
+} // namespace pellix::testing

@@ -1,6 +1,6 @@
 // Decoding a full history of 20 entries, as every read of the history does.
-#include "PellixKit/IsoDate.hpp"
-#include "PellixKit/Upload.hpp"
+#include "PellixKit/records/IsoDate.hpp"
+#include "PellixKit/records/Upload.hpp"
 
 #include <nlohmann/json.hpp>
 

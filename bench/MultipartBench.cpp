@@ -1,6 +1,6 @@
 // The multipart writer against a plain write(2) of the same bytes to the same directory.
-#include "PellixKit/TempFile.hpp"
-#include "PellixKit/Uploader.hpp"
+#include "PellixKit/base/TempFile.hpp"
+#include "PellixKit/net/Uploader.hpp"
 
 #include <benchmark/benchmark.h>
 

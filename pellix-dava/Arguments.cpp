@@ -1,6 +1,6 @@
 #include "pellix-dava/Arguments.hpp"
 
-namespace pellix {
+namespace pellix::cli {
 
 Arguments Arguments::parse(const std::vector<std::string>& arguments) {
     Arguments result;
@@ -36,4 +36,4 @@ Arguments Arguments::parse(const std::vector<std::string>& arguments) {
     return result;
 }
 
-} // namespace pellix
+} // namespace pellix::cli

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace pellix {
+namespace pellix::cli {
 
 // The command line, read left to right by exact comparison of whole arguments. There is no
 // "--" terminator and no attached or combined form: anything else that begins with "-" is
@@ -27,4 +27,4 @@ struct Arguments {
     bool operator==(const Arguments&) const = default;
 };
 
-} // namespace pellix
+} // namespace pellix::cli

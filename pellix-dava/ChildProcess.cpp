@@ -1,6 +1,6 @@
 #include "pellix-dava/ChildProcess.hpp"
 
-#include "PellixKit/FileDescriptor.hpp"
+#include "PellixKit/base/FileDescriptor.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace pellix {
+namespace pellix::cli {
 
 namespace {
 
@@ -285,4 +285,4 @@ bool ChildProcess::write(const std::filesystem::path& program,
     return child.wait(patience) == 0;
 }
 
-} // namespace pellix
+} // namespace pellix::cli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PellixKit/Bytes.hpp"
+#include "PellixKit/base/Bytes.hpp"
 #include "pellix-dava/Environment.hpp"
 
 #include <chrono>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pellix {
+namespace pellix::cli {
 
 // A helper program run without a shell, fed and read through pipes, never waited for
 // longer than a bound: a clipboard owner that does not answer must not hang the tool.
@@ -35,4 +35,4 @@ class ChildProcess {
                       std::string_view input, std::chrono::milliseconds patience);
 };
 
-} // namespace pellix
+} // namespace pellix::cli

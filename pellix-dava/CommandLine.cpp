@@ -1,9 +1,9 @@
 #include "pellix-dava/CommandLine.hpp"
 
-#include "PellixKit/Clipboard.hpp"
-#include "PellixKit/Settings.hpp"
-#include "PellixKit/UploadError.hpp"
-#include "PellixKit/Uploader.hpp"
+#include "PellixKit/clipboard/Clipboard.hpp"
+#include "PellixKit/store/Settings.hpp"
+#include "PellixKit/net/UploadError.hpp"
+#include "PellixKit/net/Uploader.hpp"
 #include "pellix-dava/Arguments.hpp"
 
 #include <exception>
@@ -17,7 +17,7 @@
 #define PELLIX_BUILD_TEXT ""
 #endif
 
-namespace pellix::CommandLine {
+namespace pellix::cli::CommandLine {
 
 namespace {
 
@@ -150,4 +150,4 @@ int complain(const Streams& streams, std::string_view message) {
     return 1;
 }
 
-} // namespace pellix::CommandLine
+} // namespace pellix::cli::CommandLine

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PellixKit/HttpSession.hpp"
-#include "PellixKit/Pasteboard.hpp"
+#include "PellixKit/net/HttpSession.hpp"
+#include "PellixKit/clipboard/Pasteboard.hpp"
 #include "pellix-dava/Environment.hpp"
 #include "pellix-dava/Streams.hpp"
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 // pellix-shot: one pass from the command line to printed and copied links.
-namespace pellix::CommandLine {
+namespace pellix::cli::CommandLine {
 
 // Uploads the named files, or what is on the clipboard, in one request; prints one line per
 // stored file and copies the lines. `arguments` come without the program's name. Reads
@@ -32,4 +32,4 @@ std::string versionLine(std::string_view version, std::string_view build);
 // Writes "pellix-shot: " + message as one line on standard error; returns 1.
 int complain(const Streams& streams, std::string_view message);
 
-} // namespace pellix::CommandLine
+} // namespace pellix::cli::CommandLine

@@ -4,7 +4,7 @@
 
 extern char** environ;
 
-namespace pellix {
+namespace pellix::cli {
 
 Environment Environment::current() {
     Environment environment;
@@ -78,4 +78,4 @@ std::optional<std::filesystem::path> Environment::findProgram(std::string_view n
     }
 }
 
-} // namespace pellix
+} // namespace pellix::cli

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace pellix {
+namespace pellix::cli {
 
 // A snapshot of environment variables. The tool reads its variables from here, and the
 // clipboard tools it starts get exactly these, so tests can hand in their own.
@@ -41,4 +41,4 @@ class Environment {
     std::map<std::string, std::string, std::less<>> values_;
 };
 
-} // namespace pellix
+} // namespace pellix::cli

@@ -1,6 +1,6 @@
 #include "pellix-dava/Interruption.hpp"
 
-#include "PellixKit/TempFile.hpp"
+#include "PellixKit/base/TempFile.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <unistd.h>
 
-namespace pellix {
+namespace pellix::cli {
 
 namespace {
 
@@ -90,4 +90,4 @@ Interruption::~Interruption() {
     ::close(stop_);
 }
 
-} // namespace pellix
+} // namespace pellix::cli

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-namespace pellix {
+namespace pellix::cli {
 
 // Ends the process cleanly on SIGINT, SIGTERM and SIGHUP: the request body of an upload in
 // flight is removed from the temporary directory, then the process dies of the same
@@ -22,4 +22,4 @@ class Interruption {
     std::thread handler_;
 };
 
-} // namespace pellix
+} // namespace pellix::cli

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace pellix {
+namespace pellix::cli {
 
 namespace {
 
@@ -28,4 +28,4 @@ Streams Streams::of(int outFd, int errFd) {
                    [errFd](std::string_view text) { writeAll(errFd, text); }};
 }
 
-} // namespace pellix
+} // namespace pellix::cli

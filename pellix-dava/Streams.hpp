@@ -3,7 +3,7 @@
 #include <functional>
 #include <string_view>
 
-namespace pellix {
+namespace pellix::cli {
 
 // Where the tool's output goes: standard output and standard error. The real ones write
 // straight to the file descriptors, unbuffered, so nothing is lost when the process ends
@@ -15,4 +15,4 @@ struct Streams {
     static Streams of(int outFd, int errFd);
 };
 
-} // namespace pellix
+} // namespace pellix::cli

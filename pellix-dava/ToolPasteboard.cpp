@@ -1,11 +1,11 @@
 #include "pellix-dava/ToolPasteboard.hpp"
 
 #include "pellix-dava/ChildProcess.hpp"
-#include "pellix-dava/CopiedFiles.hpp"
+#include "PellixKit/clipboard/CopiedFiles.hpp"
 
 #include <algorithm>
 
-namespace pellix {
+namespace pellix::cli {
 
 namespace {
 
@@ -171,4 +171,4 @@ void ToolPasteboard::replace(std::string_view text) {
     }
 }
 
-} // namespace pellix
+} // namespace pellix::cli

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PellixKit/Pasteboard.hpp"
+#include "PellixKit/clipboard/Pasteboard.hpp"
 #include "pellix-dava/Environment.hpp"
 
 #include <chrono>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace pellix {
+namespace pellix::cli {
 
 // The desktop clipboard reached through the standard command-line tools: a process that
 // ends cannot keep serving a clipboard itself on X11 or Wayland, but wl-copy and xclip can.
@@ -52,4 +52,4 @@ class ToolPasteboard final : public Pasteboard {
     bool clearPending_ = false;
 };
 
-} // namespace pellix
+} // namespace pellix::cli

@@ -1,4 +1,4 @@
-#include "PellixKit/HttpSession.hpp"
+#include "PellixKit/net/HttpSession.hpp"
 #include "pellix-dava/CommandLine.hpp"
 #include "pellix-dava/Environment.hpp"
 #include "pellix-dava/Interruption.hpp"
@@ -12,7 +12,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    using namespace pellix;
+    using namespace pellix::cli;
     // A closed output pipe or a clipboard tool that went away shows as a failed write.
     std::signal(SIGPIPE, SIG_IGN);
     const Streams streams = Streams::of(STDOUT_FILENO, STDERR_FILENO);
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
         const Environment environment = Environment::current();
         ToolPasteboard pasteboard(environment);
         const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-        return CommandLine::run(arguments, environment, streams, pasteboard, HttpSession::shared());
+        return CommandLine::run(arguments, environment, streams, pasteboard, pellix::HttpSession::shared());
     } catch (const std::exception& error) {
         return CommandLine::complain(streams, error.what());
     }

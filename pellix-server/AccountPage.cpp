@@ -2,7 +2,7 @@
 
 #include "pellix-server/ServiceState.hpp"
 
-#include "PellixKit/Limits.hpp"
+#include "PellixKit/records/Limits.hpp"
 
 namespace pellix::server::AccountPage {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PellixKit/TempFile.hpp"
+#include "PellixKit/base/TempFile.hpp"
 
 #include <filesystem>
 #include <string>

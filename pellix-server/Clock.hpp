@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PellixKit/Bytes.hpp"
+#include "PellixKit/base/Bytes.hpp"
 
 #include <chrono>
 

@@ -6,8 +6,8 @@
 #include "pellix-server/Server.hpp"
 #include "pellix-server/SignalWatcher.hpp"
 
-#include "PellixKit/IsoDate.hpp"
-#include "PellixKit/Url.hpp"
+#include "PellixKit/records/IsoDate.hpp"
+#include "PellixKit/net/Url.hpp"
 
 #include <charconv>
 #include <iostream>

@@ -2,7 +2,7 @@
 
 #include "pellix-server/Database.hpp"
 
-#include "PellixKit/Bytes.hpp"
+#include "PellixKit/base/Bytes.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "pellix-server/FileNames.hpp"
 
-#include "PellixKit/Utf8.hpp"
+#include "PellixKit/base/Utf8.hpp"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "pellix-server/Database.hpp"
 #include "pellix-server/Plan.hpp"
 
-#include "PellixKit/Bytes.hpp"
+#include "PellixKit/base/Bytes.hpp"
 
 #include <cstdint>
 #include <optional>

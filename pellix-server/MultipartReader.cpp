@@ -1,6 +1,6 @@
 #include "pellix-server/MultipartReader.hpp"
 
-#include "PellixKit/PercentEncoding.hpp"
+#include "PellixKit/net/PercentEncoding.hpp"
 
 #include <algorithm>
 #include <cctype>

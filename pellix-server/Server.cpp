@@ -7,7 +7,7 @@
 #include "pellix-server/Responses.hpp"
 #include "pellix-server/UploadRoute.hpp"
 
-#include "PellixKit/Standing.hpp"
+#include "PellixKit/records/Standing.hpp"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

@@ -2,8 +2,8 @@
 
 #include "pellix-server/HttpRefusal.hpp"
 
-#include "PellixKit/Limits.hpp"
-#include "PellixKit/Url.hpp"
+#include "PellixKit/records/Limits.hpp"
+#include "PellixKit/net/Url.hpp"
 
 #include <httplib.h>
 

@@ -8,7 +8,7 @@
 #include "pellix-server/RateLimiter.hpp"
 #include "pellix-server/ServerConfig.hpp"
 
-#include "PellixKit/PublicLimits.hpp"
+#include "PellixKit/records/PublicLimits.hpp"
 
 #include <atomic>
 #include <optional>

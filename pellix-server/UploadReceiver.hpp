@@ -3,7 +3,7 @@
 #include "pellix-server/BlobStore.hpp"
 #include "pellix-server/MultipartReader.hpp"
 
-#include "PellixKit/TempFile.hpp"
+#include "PellixKit/base/TempFile.hpp"
 
 #include <atomic>
 #include <cstdint>

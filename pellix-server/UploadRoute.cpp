@@ -9,9 +9,9 @@
 #include "pellix-server/Responses.hpp"
 #include "pellix-server/UploadReceiver.hpp"
 
-#include "PellixKit/Limits.hpp"
-#include "PellixKit/MediaTypes.hpp"
-#include "PellixKit/StoredFile.hpp"
+#include "PellixKit/records/Limits.hpp"
+#include "PellixKit/net/MediaTypes.hpp"
+#include "PellixKit/records/StoredFile.hpp"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

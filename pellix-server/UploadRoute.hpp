@@ -4,7 +4,7 @@
 #include "pellix-server/Plan.hpp"
 #include "pellix-server/ServiceState.hpp"
 
-#include "PellixKit/Bytes.hpp"
+#include "PellixKit/base/Bytes.hpp"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "PellixKit/AtomicFile.hpp"
+#include "PellixKit/store/AtomicFile.hpp"
 
 #include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"

@@ -1,4 +1,4 @@
-#include "PellixKit/Clipboard.hpp"
+#include "PellixKit/clipboard/Clipboard.hpp"
 
 #include "tests/PellixKit/TestImages.hpp"
 #include "tests/support/FakePasteboard.hpp"

@@ -1,4 +1,4 @@
-#include "PellixKit/CurlHttpSession.hpp"
+#include "PellixKit/net/internal/CurlHttpSession.hpp"
 
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"

@@ -1,4 +1,4 @@
-#include "PellixKit/KeyFile.hpp"
+#include "PellixKit/store/KeyFile.hpp"
 
 #include "tests/support/Files.hpp"
 #include "tests/support/ScopedEnv.hpp"

@@ -1,4 +1,4 @@
-#include "PellixKit/Limits.hpp"
+#include "PellixKit/records/Limits.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "PellixKit/MediaTypes.hpp"
+#include "PellixKit/net/MediaTypes.hpp"
 
 #include "tests/support/TempDir.hpp"
 

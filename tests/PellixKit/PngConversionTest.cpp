@@ -1,4 +1,4 @@
-#include "PellixKit/PngConversion.hpp"
+#include "PellixKit/clipboard/internal/PngConversion.hpp"
 
 #include "tests/PellixKit/TestImages.hpp"
 

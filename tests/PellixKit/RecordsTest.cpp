@@ -1,8 +1,8 @@
-#include "PellixKit/IsoDate.hpp"
-#include "PellixKit/PublicLimits.hpp"
-#include "PellixKit/RecordError.hpp"
-#include "PellixKit/Standing.hpp"
-#include "PellixKit/StoredFile.hpp"
+#include "PellixKit/records/IsoDate.hpp"
+#include "PellixKit/records/PublicLimits.hpp"
+#include "PellixKit/records/RecordError.hpp"
+#include "PellixKit/records/Standing.hpp"
+#include "PellixKit/records/StoredFile.hpp"
 
 #include <nlohmann/json.hpp>
 

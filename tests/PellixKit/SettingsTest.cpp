@@ -1,5 +1,5 @@
-#include "PellixKit/Settings.hpp"
-#include "PellixKit/KeyFile.hpp"
+#include "PellixKit/store/Settings.hpp"
+#include "PellixKit/store/KeyFile.hpp"
 
 #include "tests/support/FakeLegacyKeyStore.hpp"
 #include "tests/support/Files.hpp"

@@ -1,4 +1,4 @@
-#include "PellixKit/TempFile.hpp"
+#include "PellixKit/base/TempFile.hpp"
 
 #include "tests/support/TempDir.hpp"
 

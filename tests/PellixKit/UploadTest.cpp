@@ -1,6 +1,6 @@
-#include "PellixKit/Upload.hpp"
-#include "PellixKit/IsoDate.hpp"
-#include "PellixKit/RecordError.hpp"
+#include "PellixKit/records/Upload.hpp"
+#include "PellixKit/records/IsoDate.hpp"
+#include "PellixKit/records/RecordError.hpp"
 
 #include <nlohmann/json.hpp>
 

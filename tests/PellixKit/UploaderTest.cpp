@@ -1,7 +1,7 @@
-#include "PellixKit/Uploader.hpp"
+#include "PellixKit/net/Uploader.hpp"
 
-#include "PellixKit/CurlHttpSession.hpp"
-#include "PellixKit/IsoDate.hpp"
+#include "PellixKit/net/internal/CurlHttpSession.hpp"
+#include "PellixKit/records/IsoDate.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"

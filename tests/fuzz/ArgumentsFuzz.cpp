@@ -10,7 +10,7 @@
 
 namespace {
 
-using pellix::Arguments;
+using pellix::cli::Arguments;
 
 std::vector<std::string> split(std::string_view bytes) {
     std::vector<std::string> words;

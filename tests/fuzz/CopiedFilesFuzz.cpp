@@ -1,6 +1,6 @@
 // Clipboard lists of copied files from arbitrary bytes: every URI given is one whole line of
 // the input, never empty, never a comment, never carrying a line break or surrounding blanks.
-#include "pellix-dava/CopiedFiles.hpp"
+#include "PellixKit/clipboard/CopiedFiles.hpp"
 
 #include <cstdint>
 #include <cstdlib>

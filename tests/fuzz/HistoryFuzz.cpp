@@ -1,6 +1,6 @@
 // A history file of arbitrary bytes: reading gives entries or nothing, never a crash, and a
 // history that reads is written back and read again unchanged.
-#include "PellixKit/Settings.hpp"
+#include "PellixKit/store/Settings.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The multipart writer, checked by reading its output back with a parser of its own: every
 // part is recovered in order, its name cleaned, its bytes equal.
-#include "PellixKit/Uploader.hpp"
+#include "PellixKit/net/Uploader.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace pellix {
+namespace pellix::cli {
 namespace {
 
 using namespace std::chrono_literals;
@@ -85,4 +85,4 @@ TEST(ChildProcess, OnlyTheStartedProcessIsWaitedFor) {
 }
 
 } // namespace
-} // namespace pellix
+} // namespace pellix::cli

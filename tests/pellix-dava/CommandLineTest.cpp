@@ -1,8 +1,8 @@
 #include "pellix-dava/CommandLine.hpp"
 
-#include "PellixKit/CurlHttpSession.hpp"
-#include "PellixKit/KeyFile.hpp"
-#include "PellixKit/Settings.hpp"
+#include "PellixKit/net/internal/CurlHttpSession.hpp"
+#include "PellixKit/store/KeyFile.hpp"
+#include "PellixKit/store/Settings.hpp"
 #include "tests/support/FakePasteboard.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/ScopedEnv.hpp"
@@ -16,7 +16,7 @@
 #include <regex>
 #include <unistd.h>
 
-namespace pellix {
+namespace pellix::cli {
 namespace {
 
 using testing::partNames;
@@ -429,4 +429,4 @@ TEST(CommandLine, ACopiedImageIsUploadedAsATimeNamedPng) {
 }
 
 } // namespace
-} // namespace pellix
+} // namespace pellix::cli

@@ -1,5 +1,5 @@
 // pellix-dava against the reference service, both as built, over loopback.
-#include "PellixKit/CurlHttpSession.hpp"
+#include "PellixKit/net/internal/CurlHttpSession.hpp"
 #include "tests/pellix-dava/ToolProcess.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace pellix {
+namespace pellix::cli {
 namespace {
 
 using namespace std::chrono_literals;
@@ -72,4 +72,4 @@ TEST(EndToEnd, FilesUploadedWithTheToolComeBackByteForByte) {
 }
 
 } // namespace
-} // namespace pellix
+} // namespace pellix::cli

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace pellix {
+namespace pellix::cli {
 namespace {
 
 using namespace std::chrono_literals;
@@ -125,4 +125,4 @@ TEST(KeyLeak, TheKeyAppearsNowhereButInTheKeyFile) {
 }
 
 } // namespace
-} // namespace pellix
+} // namespace pellix::cli

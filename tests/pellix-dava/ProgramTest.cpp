@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-namespace pellix {
+namespace pellix::cli {
 namespace {
 
 using testing::FixtureServer;
@@ -256,4 +256,4 @@ TEST_P(Interrupted, TheBodyFileGoesAndTheProgramDiesOfTheSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP));
 
 } // namespace
-} // namespace pellix
+} // namespace pellix::cli

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-namespace pellix {
+namespace pellix::cli {
 namespace {
 
 using Backend = ToolPasteboard::Backend;
@@ -106,4 +106,4 @@ TEST(ToolPasteboard, TheKeyReachesNoClipboardTool) {
 }
 
 } // namespace
-} // namespace pellix
+} // namespace pellix::cli

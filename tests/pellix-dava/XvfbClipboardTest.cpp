@@ -18,7 +18,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace pellix {
+namespace pellix::cli {
 namespace {
 
 using testing::partNames;
@@ -257,4 +257,4 @@ TEST_F(XClipboard, TextWrittenByThePasteboardIsReadBackAsUtf8) {
 }
 
 } // namespace
-} // namespace pellix
+} // namespace pellix::cli

@@ -1,7 +1,7 @@
 #include "tests/pellix-server/RunningServer.hpp"
 #include "tests/support/TempDir.hpp"
 
-#include "PellixKit/Uploader.hpp"
+#include "PellixKit/net/Uploader.hpp"
 
 #include <gtest/gtest.h>
 

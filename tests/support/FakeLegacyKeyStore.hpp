@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PellixKit/LegacyKeyStore.hpp"
+#include "PellixKit/store/LegacyKeyStore.hpp"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PellixKit/Pasteboard.hpp"
+#include "PellixKit/clipboard/Pasteboard.hpp"
 
 #include <map>
 #include <optional>

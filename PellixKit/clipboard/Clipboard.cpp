@@ -1,0 +1,195 @@
+#include "PellixKit/clipboard/Clipboard.hpp"
+
+#include "PellixKit/base/FileDescriptor.hpp"
+
+#include "PellixKit/net/PercentEncoding.hpp"
+#include "PellixKit/clipboard/internal/PngConversion.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pellix::Clipboard {
+
+namespace {
+
+// Sizes the buffer for `size` bytes. A large buffer is mapped fresh by the allocator, and
+// filling it page by page costs more than reading the file: huge pages spare most of those
+// page faults.
+void makeRoom(Bytes& data, std::size_t size) {
+    constexpr std::uintptr_t hugePage = 2u << 20;
+    data.reserve(size);
+    if (size >= 4 * hugePage) {
+        const auto start = reinterpret_cast<std::uintptr_t>(data.data());
+        const std::uintptr_t begin = (start + hugePage - 1) & ~(hugePage - 1);
+        const std::uintptr_t end = (start + size) & ~(hugePage - 1);
+        if (end > begin) {
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+        }
+    }
+    data.resize(size);
+}
+
+// Reads to end of file into one buffer sized from `expected`. One spare byte lets the
+// final zero-length read land without growing; files that grew, or that report a size of
+// 0 as /proc files do, grow the buffer geometrically.
+std::optional<Bytes> readToEnd(int fd, std::size_t expected) {
+    constexpr std::size_t minimumChunk = 64 * 1024;
+    Bytes data;
+    makeRoom(data, expected > 0 ? expected + 1 : minimumChunk);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == data.size()) {
+            data.resize(data.size() + std::max(data.size(), minimumChunk));
+        }
+        const ssize_t got = ::read(fd, data.data() + used, data.size() - used);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    data.resize(used);
+    return data;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url) {
+    constexpr std::string_view scheme = "file:";
+    if (url.size() < scheme.size() || !equalsIgnoringCase(url.substr(0, scheme.size()), scheme)) {
+        return std::nullopt;
+    }
+    std::string_view rest = url.substr(scheme.size());
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const auto slash = rest.find('/');
+        const std::string_view host = rest.substr(0, slash);
+        // A file on another machine would mean fetching it over the network.
+        if (!host.empty() && !equalsIgnoringCase(host, "localhost")) {
+            return std::nullopt;
+        }
+        if (slash == std::string_view::npos) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(slash);
+    }
+    if (!rest.starts_with('/')) {
+        return std::nullopt;
+    }
+    auto decoded = PercentEncoding::decode(rest);
+    // A path cannot hold a NUL.
+    if (!decoded || decoded->find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(std::move(*decoded));
+}
+
+std::optional<Payload> payload(const std::filesystem::path& path) {
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
+        return std::nullopt;
+    }
+    const std::size_t expected = S_ISREG(status.st_mode) && status.st_size > 0
+                                     ? static_cast<std::size_t>(status.st_size)
+                                     : 0;
+    auto data = readToEnd(fd.get(), expected);
+    if (!data) {
+        return std::nullopt;
+    }
+    return Payload{path.filename().string(), std::move(*data)};
+}
+
+std::optional<Payload> payload(std::string_view url) {
+    const auto path = pathOfFileUrl(url);
+    if (!path) {
+        return std::nullopt;
+    }
+    return payload(*path);
+}
+
+std::vector<Payload> files(Pasteboard& pasteboard) {
+    std::vector<Payload> result;
+    for (const std::string& url : pasteboard.urls()) {
+        if (auto read = payload(std::string_view(url))) {
+            result.push_back(std::move(*read));
+        }
+    }
+    return result;
+}
+
+std::optional<Payload> image(Pasteboard& pasteboard, Date now) {
+    std::optional<Bytes> png = pasteboard.data("image/png");
+    if (!png) {
+        if (const auto tiff = pasteboard.data("image/tiff")) {
+            png = PngConversion::fromTiff(*tiff);
+        }
+    }
+    if (!png) {
+        return std::nullopt;
+    }
+    return Payload{name("png", now), std::move(*png)};
+}
+
+std::vector<Payload> anything(Pasteboard& pasteboard, Date now) {
+    std::vector<Payload> copied = files(pasteboard);
+    if (!copied.empty()) {
+        return copied;
+    }
+    if (auto picture = image(pasteboard, now)) {
+        copied.push_back(std::move(*picture));
+    }
+    return copied;
+}
+
+void put(std::string_view text, Pasteboard& pasteboard) {
+    pasteboard.clear();
+    pasteboard.setString(text);
+}
+
+std::string name(std::string_view extension, Date at) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(at.time_since_epoch()).count();
+    const auto moment = static_cast<std::time_t>(seconds);
+    // Pick up a changed TZ; localtime_r alone need not look again.
+    ::tzset();
+    std::tm local{};
+    char text[64];
+    std::size_t length = 0;
+    if (::localtime_r(&moment, &local) != nullptr) {
+        length = std::strftime(text, sizeof text, "%Y-%m-%d-%H%M%S", &local);
+    }
+    std::string result = length > 0 ? std::string(text, length) : std::to_string(seconds);
+    result += '.';
+    result += extension;
+    return result;
+}
+
+} // namespace pellix::Clipboard

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "PellixKit/base/Bytes.hpp"
+
+#include <string>
+
+namespace pellix {
+
+// One thing to upload: the name the service is told and the whole contents.
+struct Payload {
+    std::string name;
+    Bytes data;
+
+    bool operator==(const Payload&) const = default;
+};
+
+} // namespace pellix

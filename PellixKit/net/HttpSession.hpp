@@ -1,0 +1,52 @@
+#pragma once
+
+#include "PellixKit/base/Bytes.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pellix {
+
+// Called with sent / expected as the body goes out, on the transfer's thread.
+using Progress = std::function<void(double fraction)>;
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct HttpResponse {
+    // The HTTP status code; 0 when the answer was not an HTTP answer.
+    long status = 0;
+    Bytes body;
+};
+
+// The transport failed before a complete answer arrived (no connection, time-out, TLS).
+// what() is the transport's own detailed description.
+class TransportError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the uploader needs of HTTP: send a body from a file with progress, and a plain
+// request without a body. Both block the calling thread and throw TransportError.
+class HttpSession {
+  public:
+    virtual ~HttpSession() = default;
+
+    virtual HttpResponse upload(const HttpRequest& request, const std::filesystem::path& bodyFile,
+                                const Progress& onProgress) = 0;
+    virtual HttpResponse data(const HttpRequest& request) = 0;
+
+    // The process-wide session both programs use; connections are reused across calls.
+    static std::shared_ptr<HttpSession> shared();
+};
+
+} // namespace pellix

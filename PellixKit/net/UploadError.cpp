@@ -1,0 +1,43 @@
+#include "PellixKit/net/UploadError.hpp"
+
+namespace pellix {
+
+namespace {
+
+std::string describe(UploadError::Kind kind, const std::string& detail) {
+    switch (kind) {
+    case UploadError::Kind::refused:
+        return detail;
+    case UploadError::Kind::unreachable:
+        return "Could not reach the server: " + detail;
+    case UploadError::Kind::unreadable:
+        return "The server answered in a way this app could not read: " + detail;
+    case UploadError::Kind::nothingToSend:
+        return "There was nothing to upload.";
+    }
+    return detail;
+}
+
+} // namespace
+
+UploadError::UploadError(Kind kind, std::int64_t status, std::string detail)
+    : kind_(kind), status_(status), detail_(std::move(detail)),
+      description_(describe(kind_, detail_)) {}
+
+UploadError UploadError::refused(std::int64_t status, std::string reason) {
+    return {Kind::refused, status, std::move(reason)};
+}
+
+UploadError UploadError::unreachable(std::string description) {
+    return {Kind::unreachable, 0, std::move(description)};
+}
+
+UploadError UploadError::unreadable(std::string description) {
+    return {Kind::unreadable, 0, std::move(description)};
+}
+
+UploadError UploadError::nothingToSend() {
+    return {Kind::nothingToSend, 0, {}};
+}
+
+} // namespace pellix

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "PellixKit/net/HttpSession.hpp"
+
+#include <chrono>
+#include <memory>
+
+namespace pellix {
+
+// HttpSession over libcurl. `inactivity` is both the connect timeout and how long the
+// transfer may go without a byte moving either way before it is given up; it never limits
+// the length of a whole transfer.
+class CurlHttpSession final : public HttpSession {
+  public:
+    explicit CurlHttpSession(std::chrono::seconds inactivity = std::chrono::seconds(60));
+    ~CurlHttpSession() override;
+    CurlHttpSession(const CurlHttpSession&) = delete;
+    CurlHttpSession& operator=(const CurlHttpSession&) = delete;
+
+    HttpResponse upload(const HttpRequest& request, const std::filesystem::path& bodyFile,
+                        const Progress& onProgress) override;
+    HttpResponse data(const HttpRequest& request) override;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace pellix

@@ -1,6 +1,6 @@
 // The built program, run as a user runs it: history, temporary files and signals.
 #include "pellix-dava/CommandLine.hpp"
-#include "tests/pellix-dava/ToolProcess.hpp"
+#include "tests/support/ToolProcess.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"
 

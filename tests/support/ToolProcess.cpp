@@ -1,4 +1,4 @@
-#include "tests/pellix-dava/ToolProcess.hpp"
+#include "tests/support/ToolProcess.hpp"
 
 #include <cerrno>
 #include <csignal>

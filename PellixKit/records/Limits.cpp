@@ -1,7 +1,5 @@
 #include "PellixKit/records/Limits.hpp"
 
-#include "PellixKit/store/Settings.hpp"
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -50,10 +48,6 @@ std::string tooLarge(std::string_view name, std::int64_t bytes, std::int64_t cei
         break;
     }
     return sentence;
-}
-
-std::string tooLarge(std::string_view name, std::int64_t bytes, std::int64_t ceiling, Tier tier) {
-    return tooLarge(name, bytes, ceiling, tier, appPage(Settings::host()));
 }
 
 } // namespace pellix::Limits

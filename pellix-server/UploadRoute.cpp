@@ -1,7 +1,6 @@
 #include "pellix-server/UploadRoute.hpp"
 
 #include "pellix-server/Connection.hpp"
-#include "pellix-server/Duration.hpp"
 #include "pellix-server/FileNames.hpp"
 #include "pellix-server/HttpRefusal.hpp"
 #include "pellix-server/MultipartReader.hpp"
@@ -9,8 +8,9 @@
 #include "pellix-server/Responses.hpp"
 #include "pellix-server/UploadReceiver.hpp"
 
-#include "PellixKit/records/Limits.hpp"
 #include "PellixKit/net/MediaTypes.hpp"
+#include "PellixKit/records/Expiry.hpp"
+#include "PellixKit/records/Limits.hpp"
 #include "PellixKit/records/StoredFile.hpp"
 
 #include <httplib.h>
@@ -91,7 +91,7 @@ UploadRoute::Admission UploadRoute::admit(const httplib::Request& request, bool 
             admission.expiresAt = now + std::chrono::seconds{retention};
         }
     } else {
-        const auto duration = Duration::parse(expiresIn);
+        const auto duration = Expiry::parse(expiresIn);
         if (!duration) {
             throw HttpRefusal(400, "X-Expires-In must be a positive whole number followed by "
                                    "m, h or d, such as 30m, 12h or 7d.");

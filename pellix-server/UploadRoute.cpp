@@ -51,17 +51,14 @@ std::int64_t UploadRoute::overheadAllowance() const {
 }
 
 std::string UploadRoute::tooLarge(const Admission& admission, const std::string& name) const {
-    const std::string ceiling = Limits::humanSize(admission.plan.maxFile);
+    // Refused while streaming, before the whole size is known: the sentence names the ceiling.
+    Limits::Tier tier = Limits::Tier::paying;
     if (!admission.key) {
-        return name + " is larger than the " + ceiling +
-               " a file can be without a key. A free key raises that; see " + state_.appPage() +
-               ".";
+        tier = Limits::Tier::anonymous;
+    } else if (admission.key->plan == PlanKind::free) {
+        tier = Limits::Tier::free;
     }
-    if (admission.key->plan == PlanKind::free) {
-        return name + " is larger than the " + ceiling +
-               " a file your plan takes. Pro takes larger files; see " + state_.appPage() + ".";
-    }
-    return name + " is larger than the " + ceiling + " a file your plan takes.";
+    return Limits::overCeiling(name, admission.plan.maxFile, tier, state_.appPage());
 }
 
 std::string UploadRoute::overQuota(const Admission& admission) const {

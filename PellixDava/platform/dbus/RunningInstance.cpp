@@ -29,7 +29,8 @@ std::optional<std::string> call(QDBusConnection& connection, const char* method,
         QLatin1String(ApplicationService::interfaceName), QLatin1String(method));
     arguments.append(platformData());
     message.setArguments(arguments);
-    const QDBusMessage reply = connection.call(message);
+    // Events keep flowing while the answer is awaited.
+    const QDBusMessage reply = connection.call(message, QDBus::BlockWithGui);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         return reply.errorMessage().toStdString();
     }

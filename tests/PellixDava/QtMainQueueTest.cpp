@@ -1,5 +1,5 @@
 #include "PellixDava/qt/QtMainQueue.hpp"
-#include "tests/PellixDava/EventLoopWait.hpp"
+#include "tests/PellixDava/EventLoop.hpp"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -15,7 +15,7 @@ namespace pellix::app {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::runEventsUntil;
+using pellix::testing::processEventsUntil;
 
 bool onMainThread() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -35,7 +35,7 @@ TEST(QtMainQueue, PostsFromAnyThreadRunOnTheMainThreadInOrder) {
     });
     worker.join();
     EXPECT_TRUE(ran.empty()) << "a post runs from the event loop, never inside post()";
-    ASSERT_TRUE(runEventsUntil([&] { return ran.size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return ran.size() == 3; }));
     EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(allOnMain);
 }
@@ -57,11 +57,11 @@ TEST(QtMainQueue, TimersRunOnceInTheOrderOfTheirMomentsAndCancelledOnesNever) {
     }
     cancelled->cancel();
 
-    ASSERT_TRUE(runEventsUntil([&] { return ran.size() == 3; }));
+    ASSERT_TRUE(processEventsUntil([&] { return ran.size() == 3; }));
     EXPECT_EQ(ran, (std::vector<std::string>{"early", "dropped handle", "late"}));
     EXPECT_GE(firstAt, 20ms);
     cancelled->cancel(); // again, after the others ran: nothing happens
-    runEventsUntil([] { return false; }, 50ms);
+    processEventsUntil([] { return false; }, 50ms);
     EXPECT_EQ(ran.size(), 3u);
 }
 
@@ -70,11 +70,11 @@ TEST(QtMainQueue, AStaleHandleDoesNotCancelALaterTimer) {
     int first = 0;
     int second = 0;
     const auto stale = queue.after(0ms, [&] { ++first; });
-    ASSERT_TRUE(runEventsUntil([&] { return first == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return first == 1; }));
     // Qt hands out freed timer ids again; the old handle must not reach the new timer.
     const auto fresh = queue.after(10ms, [&] { ++second; });
     stale->cancel();
-    ASSERT_TRUE(runEventsUntil([&] { return second == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return second == 1; }));
 }
 
 TEST(QtMainQueue, BackgroundWorkRunsOffTheMainThreadAndResumesOnIt) {
@@ -87,7 +87,7 @@ TEST(QtMainQueue, BackgroundWorkRunsOffTheMainThreadAndResumesOnIt) {
                          doneOnMain = onMainThread();
                          done = true;
                      });
-    ASSERT_TRUE(runEventsUntil([&] { return done; }));
+    ASSERT_TRUE(processEventsUntil([&] { return done; }));
     EXPECT_FALSE(workOnMain);
     EXPECT_TRUE(doneOnMain);
 }
@@ -105,7 +105,7 @@ TEST(QtMainQueue, GoingAwayWaitsForWorkAndDropsWhatItWouldResume) {
             [&] { resumed = true; });
     }
     EXPECT_TRUE(finished);
-    runEventsUntil([] { return false; }, 50ms);
+    processEventsUntil([] { return false; }, 50ms);
     EXPECT_FALSE(resumed);
 }
 

@@ -1,5 +1,5 @@
 #include "PellixDava/qt/QuitSignals.hpp"
-#include "tests/PellixDava/EventLoopWait.hpp"
+#include "tests/PellixDava/EventLoop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace pellix::app {
 namespace {
 
-using testing::runEventsUntil;
+using pellix::testing::processEventsUntil;
 
 void (*currentHandler(int signal))(int) {
     struct sigaction action {};
@@ -25,9 +25,9 @@ TEST(QuitSignals, TerminationAndInterruptArriveOnTheEventLoopAndTheOldHandlersCo
         QuitSignals installed([&](int signal) { received.push_back(signal); });
         ::raise(SIGTERM);
         EXPECT_TRUE(received.empty()) << "the handler itself only writes to the pipe";
-        ASSERT_TRUE(runEventsUntil([&] { return received.size() == 1; }));
+        ASSERT_TRUE(processEventsUntil([&] { return received.size() == 1; }));
         ::raise(SIGINT);
-        ASSERT_TRUE(runEventsUntil([&] { return received.size() == 2; }));
+        ASSERT_TRUE(processEventsUntil([&] { return received.size() == 2; }));
         EXPECT_THROW(QuitSignals([](int) {}), std::logic_error);
     }
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));

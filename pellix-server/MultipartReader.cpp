@@ -35,7 +35,7 @@ struct Parameter {
 // paths unescaped.
 std::string splitParameters(std::string_view text, std::vector<Parameter>& parameters) {
     std::size_t at = text.find(';');
-    const std::string type = lower(trimmed(text.substr(0, at)));
+    std::string type = lower(trimmed(text.substr(0, at)));
     while (at != std::string_view::npos && at < text.size()) {
         ++at;
         const std::size_t equals = text.find_first_of("=;", at);
@@ -201,7 +201,7 @@ bool MultipartReader::readAfterDelimiter() {
         }
         return false;
     }
-    if (trimmed(std::string_view(buffer_).substr(0, lineEnd)).size() != 0) {
+    if (!trimmed(std::string_view(buffer_).substr(0, lineEnd)).empty()) {
         throw MultipartError("A multipart boundary in the upload is followed by stray text.");
     }
     buffer_.erase(0, lineEnd + 2);

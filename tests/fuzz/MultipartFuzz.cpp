@@ -1,6 +1,7 @@
 // The multipart writer, checked by reading its output back with a parser of its own: every
 // part is recovered in order, its name cleaned, its bytes equal.
-#include "PellixKit/net/Uploader.hpp"
+#include "PellixKit/net/MediaTypes.hpp"
+#include "PellixKit/net/MultipartWriter.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -102,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (payloads.empty() || input.find(boundary) != std::string_view::npos) {
         return 0;
     }
-    const pellix::TempFile file = pellix::Uploader::write(payloads, boundary);
+    const pellix::TempFile file = pellix::MultipartWriter(std::string(boundary)).write(payloads);
     std::ifstream in(file.path(), std::ios::binary);
     const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const auto parts = parse(body);
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (parts[i].filename != cleaned(payloads[i].name) || parts[i].data != payloads[i].data ||
-            parts[i].contentType != pellix::Uploader::mediaType(payloads[i].name) ||
+            parts[i].contentType != pellix::MediaTypes::forName(payloads[i].name) ||
             parts[i].filename.find_first_of("\r\n\"\\") != std::string::npos) {
             fail();
         }

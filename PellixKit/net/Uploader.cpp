@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace pellix {
 
 namespace {
@@ -46,15 +48,27 @@ template <typename Record> Record decoded(const Bytes& body) {
     }
 }
 
-HttpResponse send(const std::function<HttpResponse()>& call) {
-    try {
-        return call();
-    } catch (const TransportError& error) {
-        throw UploadError::unreachable(error.what());
-    }
-}
+// A request's body: the file it is sent from, its type and who hears how far it got.
+struct FileBody {
+    const TempFile& file;
+    std::string contentType;
+    const Progress& onProgress;
+};
 
 } // namespace
+
+// One request of the protocol: what goes out, and which statuses answer it.
+struct Uploader::Exchange {
+    std::string method = "GET";
+    Url url;
+    // The key goes along when there is one.
+    bool sendsKey = false;
+    // Only the upload has a body and asks for an expiry.
+    const FileBody* body = nullptr;
+    std::optional<std::string> expiresIn = std::nullopt;
+    // Any other status is a refusal.
+    std::vector<long> succeeds{200};
+};
 
 Uploader::Uploader(Url host, std::optional<std::string> token, std::shared_ptr<HttpSession> session)
     : host_(std::move(host)), token_(std::move(token)), session_(std::move(session)) {}
@@ -67,63 +81,62 @@ std::vector<StoredFile> Uploader::upload(const std::vector<Payload>& payloads,
     }
     const MultipartWriter writer;
     // Removed when this call ends, whatever the outcome.
-    const TempFile body = writer.write(payloads);
-
-    HttpRequest request;
-    request.method = "POST";
-    request.url = host_.appending("upload").text();
-    request.headers.emplace_back("Content-Type", writer.contentType());
-    if (token_) {
-        request.headers.emplace_back("Authorization", "Bearer " + *token_);
-    }
-    if (expiresIn) {
-        request.headers.emplace_back("X-Expires-In", *expiresIn);
-    }
-    const HttpResponse response =
-        send([&] { return session_->upload(request, body.path(), onProgress); });
-    if (response.status == 201) {
-        return decoded<Answer>(response.body).files;
-    }
-    throw UploadError::refused(response.status, refusalReason(response.body, response.status));
+    const TempFile file = writer.write(payloads);
+    const FileBody body{file, writer.contentType(), onProgress};
+    const HttpResponse response = exchange({.method = "POST",
+                                            .url = host_.appending("upload"),
+                                            .sendsKey = true,
+                                            .body = &body,
+                                            .expiresIn = expiresIn,
+                                            .succeeds = {201}});
+    return decoded<Answer>(response.body).files;
 }
 
 Standing Uploader::check() const {
     if (!token_) {
         throw UploadError::refused(401, "There is no key to check.");
     }
-    HttpRequest request;
-    request.url = host_.appending("stats").text();
-    request.headers.emplace_back("Authorization", "Bearer " + *token_);
-    const HttpResponse response = send([&] { return session_->data(request); });
-    if (response.status == 200) {
-        return decoded<Standing>(response.body);
-    }
-    throw UploadError::refused(response.status, refusalReason(response.body, response.status));
+    const HttpResponse response = exchange({.url = host_.appending("stats"), .sendsKey = true});
+    return decoded<Standing>(response.body);
 }
 
 PublicLimits Uploader::limits() const {
-    HttpRequest request;
-    request.url = host_.appending("limits").text();
-    const HttpResponse response = send([&] { return session_->data(request); });
-    if (response.status == 200) {
-        return decoded<PublicLimits>(response.body);
-    }
-    throw UploadError::refused(response.status, refusalReason(response.body, response.status));
+    return decoded<PublicLimits>(exchange({.url = host_.appending("limits")}).body);
 }
 
 void Uploader::deleteFile(const Url& url) const {
     if (!token_) {
         throw UploadError::refused(401, "Deleting needs a key. Add one in Settings.");
     }
+    // A file the service no longer has counts as deleted.
+    exchange({.method = "DELETE", .url = url, .sendsKey = true, .succeeds = {204, 404}});
+}
+
+HttpResponse Uploader::exchange(const Exchange& exchange) const {
     HttpRequest request;
-    request.method = "DELETE";
-    request.url = url.text();
-    request.headers.emplace_back("Authorization", "Bearer " + *token_);
-    const HttpResponse response = send([&] { return session_->data(request); });
-    if (response.status == 204 || response.status == 404) {
-        return;
+    request.method = exchange.method;
+    request.url = exchange.url.text();
+    if (exchange.body) {
+        request.headers.emplace_back("Content-Type", exchange.body->contentType);
     }
-    throw UploadError::refused(response.status, refusalReason(response.body, response.status));
+    if (exchange.sendsKey && token_) {
+        request.headers.emplace_back("Authorization", "Bearer " + *token_);
+    }
+    if (exchange.expiresIn) {
+        request.headers.emplace_back("X-Expires-In", *exchange.expiresIn);
+    }
+    HttpResponse response;
+    try {
+        response = exchange.body ? session_->upload(request, exchange.body->file.path(),
+                                                    exchange.body->onProgress)
+                                 : session_->data(request);
+    } catch (const TransportError& error) {
+        throw UploadError::unreachable(error.what());
+    }
+    if (std::ranges::find(exchange.succeeds, response.status) == exchange.succeeds.end()) {
+        throw UploadError::refused(response.status, refusalReason(response.body, response.status));
+    }
+    return response;
 }
 
 } // namespace pellix

@@ -41,6 +41,11 @@ class Uploader {
     bool operator==(const Uploader&) const = default;
 
   private:
+    struct Exchange;
+    // Sends one request and gives the answer when its status is one the request expects;
+    // a failed transport is UploadError::unreachable, any other status the refusal.
+    HttpResponse exchange(const Exchange& exchange) const;
+
     Url host_;
     std::optional<std::string> token_;
     std::shared_ptr<HttpSession> session_;

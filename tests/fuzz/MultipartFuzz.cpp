@@ -2,11 +2,10 @@
 // part is recovered in order, its name cleaned, its bytes equal.
 #include "PellixKit/net/MediaTypes.hpp"
 #include "PellixKit/net/MultipartWriter.hpp"
+#include "PellixKit/store/WholeFile.hpp"
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,9 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const pellix::TempFile file = pellix::MultipartWriter(std::string(boundary)).write(payloads);
-    std::ifstream in(file.path(), std::ios::binary);
-    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto parts = parse(body);
+    const auto parts = parse(pellix::WholeFile::read(file.path()).value_or(""));
     if (parts.size() != payloads.size()) {
         fail();
     }

@@ -4,6 +4,7 @@
 #include "PellixKit/net/MultipartWriter.hpp"
 #include "PellixKit/store/WholeFile.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,16 +19,14 @@ constexpr std::string_view boundary = "pellix-shot-3F2504E0-4F89-41D3-9A0C-0305E
     std::abort();
 }
 
-std::string cleaned(const std::string& name) {
-    std::string out;
-    for (const char c : name) {
-        if (c == '\\' || c == '"') {
-            out += '_';
-        } else if (c != '\r' && c != '\n') {
-            out += c;
-        }
-    }
-    return out;
+// What the writer must make of a name, said another way than the writer says it: without
+// line breaks, with "_" for quotes and backslashes.
+std::string cleaned(std::string name) {
+    std::erase(name, '\r');
+    std::erase(name, '\n');
+    std::replace(name.begin(), name.end(), '"', '_');
+    std::replace(name.begin(), name.end(), '\\', '_');
+    return name;
 }
 
 // Payloads from the input: records of [name length][data length][name][data], lengths one byte.

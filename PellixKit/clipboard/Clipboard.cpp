@@ -1,5 +1,6 @@
 #include "PellixKit/clipboard/Clipboard.hpp"
 
+#include "PellixKit/base/Ascii.hpp"
 #include "PellixKit/base/FileDescriptor.hpp"
 
 #include "PellixKit/clipboard/internal/PngConversion.hpp"
@@ -11,26 +12,10 @@
 
 namespace pellix::Clipboard {
 
-namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url) {
     constexpr std::string_view scheme = "file:";
-    if (url.size() < scheme.size() || !equalsIgnoringCase(url.substr(0, scheme.size()), scheme)) {
+    if (url.size() < scheme.size() ||
+        !Ascii::equalsIgnoringCase(url.substr(0, scheme.size()), scheme)) {
         return std::nullopt;
     }
     std::string_view rest = url.substr(scheme.size());
@@ -40,7 +25,7 @@ std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url) {
         const auto slash = rest.find('/');
         const std::string_view host = rest.substr(0, slash);
         // A file on another machine would mean fetching it over the network.
-        if (!host.empty() && !equalsIgnoringCase(host, "localhost")) {
+        if (!host.empty() && !Ascii::equalsIgnoringCase(host, "localhost")) {
             return std::nullopt;
         }
         if (slash == std::string_view::npos) {

@@ -1,0 +1,22 @@
+#include "PellixDava/model/AppVersion.hpp"
+
+#ifndef PELLIX_VERSION_TEXT
+#define PELLIX_VERSION_TEXT ""
+#endif
+#ifndef PELLIX_BUILD_TEXT
+#define PELLIX_BUILD_TEXT ""
+#endif
+
+namespace pellix::app::AppVersion {
+
+std::string text() {
+    return textFor(PELLIX_VERSION_TEXT, PELLIX_BUILD_TEXT);
+}
+
+std::string textFor(std::string_view version, std::string_view build) {
+    const std::string shortVersion = version.empty() ? "development" : std::string(version);
+    const std::string number = build.empty() ? "0" : std::string(build);
+    return "Version " + shortVersion + " (" + number + ")";
+}
+
+} // namespace pellix::app::AppVersion

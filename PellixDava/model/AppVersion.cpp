@@ -1,14 +1,8 @@
 #include "PellixDava/model/AppVersion.hpp"
 
-#ifndef PELLIX_VERSION_TEXT
-#define PELLIX_VERSION_TEXT ""
-#endif
-#ifndef PELLIX_BUILD_TEXT
-#define PELLIX_BUILD_TEXT ""
-#endif
-
 namespace pellix::app::AppVersion {
 
+// PELLIX_VERSION_TEXT and PELLIX_BUILD_TEXT come from the build, empty unless configured.
 std::string text() {
     return textFor(PELLIX_VERSION_TEXT, PELLIX_BUILD_TEXT);
 }

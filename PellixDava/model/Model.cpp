@@ -5,7 +5,6 @@
 
 #include <any>
 #include <chrono>
-#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -21,8 +20,7 @@ constexpr MainQueue::Duration checkPause = 0.6s;
 
 const char* const notUploaded = "Not uploaded";
 
-// Stores `value` and tells whether the field changed, so observers hear only of
-// real changes.
+// Stores `value` and tells whether the field changed, so observers hear only of real changes.
 template <typename T, typename Value> bool replace(T& field, Value&& value) {
     if (field == value) {
         return false;
@@ -31,8 +29,8 @@ template <typename T, typename Value> bool replace(T& field, Value&& value) {
     return true;
 }
 
-// Whole percent, truncated toward zero. Whatever is not a fraction from 0 to 1
-// (not a number, infinite, out of range) is held to 0..100.
+// Whole percent, truncated toward zero. Whatever is not a fraction from 0 to 1 (not a number,
+// infinite, out of range) is held to 0..100.
 int wholePercent(double fraction) {
     const double percent = fraction * 100;
     if (!(percent > 0)) {
@@ -92,8 +90,7 @@ Model::Model(ModelPorts ports) : ports_(std::move(ports)) {
 std::shared_ptr<Model> Model::make(ModelPorts ports) {
     // The constructor is private, so make_shared cannot reach it.
     std::shared_ptr<Model> model(new Model(std::move(ports)));
-    // The subscriptions outlive nothing: the model lives as long as the process,
-    // and a notification after it is gone does nothing.
+    // Never removed, and weak: a notification arriving after the model is gone does nothing.
     model->ports_.notifications.observe(app::uploadClipboard,
                                         [weak = model->weak_from_this()](const std::any&) {
                                             if (const auto self = weak.lock()) {
@@ -212,8 +209,7 @@ void Model::upload(const std::vector<Payload>& payloads) {
         stored.empty() ? std::nullopt : std::optional<std::string>(stored);
     const Uploader uploader = storedUploader(ports_);
 
-    // Runs on the transfer's thread: it touches nothing and only hands the value
-    // over.
+    // Runs on the transfer's thread: it touches no field, it only posts the value.
     Progress onProgress = [weak = weak_from_this(), queue = &ports_.queue](double fraction) {
         const int percent = wholePercent(fraction);
         queue->post([weak, percent] {
@@ -225,8 +221,7 @@ void Model::upload(const std::vector<Payload>& payloads) {
         });
     };
 
-    // Shared rather than copied: the bytes may be large and the job may be
-    // copied.
+    // Shared, not copied along with the job: the bytes may be large.
     auto sent = std::make_shared<const std::vector<Payload>>(payloads);
     inBackground(
         ports_.queue,
@@ -241,9 +236,10 @@ void Model::upload(const std::vector<Payload>& payloads) {
                 return;
             }
             const auto& files = outcome.value();
-            auto& settings = self->ports_.settings;
-            settings.remember(files, self->ports_.clock.now());
-            if (replace(self->history_, settings.history(self->ports_.clock.now()))) {
+            const auto& settings = self->ports_.settings;
+            const Date now = self->ports_.clock.now();
+            settings.remember(files, now);
+            if (replace(self->history_, settings.history(now))) {
                 self->changed();
             }
 
@@ -310,13 +306,11 @@ void Model::toggleOpensAtLogin() {
     auto& item = ports_.loginItem;
     const bool done = item.status() == LoginItem::Status::enabled ? item.disable() : item.enable();
     if (!done) {
-        say("Could not change this. The autostart entry in ~/.config/autostart "
-            "could not be "
+        say("Could not change this. The autostart entry in ~/.config/autostart could not be "
             "written.");
         return;
     }
-    // No field changed, but the menu shows the login item's status: it has to
-    // read it again.
+    // No field changed, but the menu shows the login item's status: it has to read it again.
     changed();
 }
 
@@ -359,8 +353,8 @@ void Model::verify() {
             self->ports_.queue, [uploader] { return uploader.check(); },
             [self, cancelled](const Outcome<Standing>& outcome) {
                 if (outcome.succeeded()) {
-                    // Applied even when cancelled meanwhile: the newer check ends later
-                    // and overwrites it.
+                    // Applied even when cancelled meanwhile: the newer check ends later and
+                    // overwrites it.
                     const Standing& standing = outcome.value();
                     self->ceiling_ = standing.maxFile;
                     self->tier_ =

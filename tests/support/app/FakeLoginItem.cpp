@@ -7,20 +7,19 @@ FakeLoginItem::Status FakeLoginItem::status() const {
 }
 
 bool FakeLoginItem::enable() {
-    ++enables;
-    if (failing) {
-        return false;
-    }
-    current = Status::enabled;
-    return true;
+    return change(Status::enabled, enables);
 }
 
 bool FakeLoginItem::disable() {
-    ++disables;
+    return change(Status::notRegistered, disables);
+}
+
+bool FakeLoginItem::change(Status to, int& calls) {
+    ++calls;
     if (failing) {
         return false;
     }
-    current = Status::notRegistered;
+    current = to;
     return true;
 }
 

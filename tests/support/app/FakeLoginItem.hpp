@@ -17,6 +17,9 @@ class FakeLoginItem : public app::LoginItem {
     // How many times enable() and disable() were called, failed calls included.
     int enables = 0;
     int disables = 0;
+
+  private:
+    bool change(Status to, int& calls);
 };
 
 } // namespace pellix::testing

@@ -118,7 +118,8 @@ TEST(ModelUploads, MeasureTheLargestPayloadAgainstTheCeiling) {
                                             ", tier anonymous"};
         if (c.sent) {
             EXPECT_EQ(rig.requestsTo("/upload").size(), 1u);
-            EXPECT_EQ(rig.toasts.posted.back().title, "3 links copied.");
+            EXPECT_EQ(rig.toasts.posted, (std::vector<PostedToast>{
+                                             {"3 links copied.", "a.bin, b.bin, c.bin", false}}));
             EXPECT_EQ(rig.log.lines, std::vector<LogLine>{started});
             continue;
         }

@@ -1,28 +1,22 @@
 // The key goes to the service in its header and nowhere else: not into an output, a log,
 // a temporary file, the history or the service's database.
-#include "tests/support/ToolProcess.hpp"
+#include "tests/support/Files.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"
+#include "tests/support/ToolProcess.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 
 namespace pellix::cli {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::contentsOf;
 using testing::TempDir;
 using testing::ToolProcess;
-
-std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream read;
-    read << in.rdbuf();
-    return read.str();
-}
 
 TEST(KeyLeak, TheKeyAppearsNowhereButInTheKeyFile) {
     const auto serverProgram = ToolProcess::built("pellix-server/pellix-server");
@@ -46,14 +40,7 @@ TEST(KeyLeak, TheKeyAppearsNowhereButInTheKeyFile) {
     ToolProcess server(serverProgram, {"serve", "--listen", "127.0.0.1:0", "--data", data},
                        {"PATH=/usr/bin:/bin"});
     std::string serverLog;
-    std::string url;
-    while (const auto line = server.line(10s)) {
-        serverLog += *line + "\n";
-        if (line->starts_with("listening on ")) {
-            url = line->substr(13);
-            break;
-        }
-    }
+    const std::string url = server.listeningUrl(&serverLog);
     ASSERT_FALSE(url.empty()) << "pellix-server did not start";
 
     const auto environment = [&](const std::string& host, const std::string& token) {
@@ -116,7 +103,7 @@ TEST(KeyLeak, TheKeyAppearsNowhereButInTheKeyFile) {
             continue;
         }
         ++files;
-        const std::string bytes = contents(entry.path());
+        const std::string bytes = contentsOf(entry.path());
         for (const std::string& secret : {key, unknownKey}) {
             EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path() << " holds a key";
         }

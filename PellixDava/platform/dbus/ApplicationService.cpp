@@ -55,15 +55,17 @@ void ApplicationService::Open(const QStringList& uris, const QVariantMap&) {
     for (const QString& uri : uris) {
         urls.push_back(uri.toStdString());
     }
-    queue_.post([this, urls = std::move(urls)] { notifications_.post(uploadFiles, urls); });
+    queue_.post([&notifications = notifications_, urls = std::move(urls)] {
+        notifications.post(uploadFiles, urls);
+    });
 }
 
 void ApplicationService::ActivateAction(const QString& name, const QVariantList&,
                                         const QVariantMap& platformData) {
     if (name == QLatin1String("upload-clipboard")) {
-        queue_.post([this] { notifications_.post(uploadClipboard); });
+        queue_.post([&notifications = notifications_] { notifications.post(uploadClipboard); });
     } else if (name == QLatin1String("settings")) {
-        queue_.post([this, token = activationToken(platformData)] { showSettings_(token); });
+        queue_.post([show = showSettings_, token = activationToken(platformData)] { show(token); });
     } else if (calledFromDBus()) {
         sendErrorReply(QDBusError::InvalidArgs,
                        QStringLiteral("No action named \"%1\".").arg(name));

@@ -1,26 +1,15 @@
 #include "PellixDava/qt/QtBrowser.hpp"
+#include "tests/PellixDava/UrlRecorder.hpp"
 
 #include <QDesktopServices>
-#include <QObject>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
 namespace pellix::app {
 namespace {
 
-// Stands in for the desktop's handlers of every scheme the test uses.
-class Handler : public QObject {
-    Q_OBJECT
-  public:
-    std::vector<std::string> opened;
-
-  public Q_SLOTS:
-    void open(const QUrl& url) { opened.push_back(url.toEncoded().toStdString()); }
-};
-
 TEST(QtBrowser, OpensOnlyWebLinks) {
-    Handler handler;
+    pellix::testing::UrlRecorder handler;
     const std::vector<QString> schemes{"http", "https", "file", "mailto", "ftp", "javascript"};
     for (const QString& scheme : schemes) {
         QDesktopServices::setUrlHandler(scheme, &handler, "open");
@@ -40,5 +29,3 @@ TEST(QtBrowser, OpensOnlyWebLinks) {
 
 } // namespace
 } // namespace pellix::app
-
-#include "QtBrowserTest.moc"

@@ -24,9 +24,9 @@ std::filesystem::path thisCopy() {
 
 } // namespace
 
-AutostartLoginItem::AutostartLoginItem(std::filesystem::path directory,
+AutostartLoginItem::AutostartLoginItem(const std::filesystem::path& directory,
                                        std::filesystem::path program)
-    : file_(std::move(directory) / (std::string(bundleIdentifier) + ".desktop")),
+    : file_(directory / (std::string(bundleIdentifier) + ".desktop")),
       program_(std::move(program)) {}
 
 AutostartLoginItem AutostartLoginItem::standard() {

@@ -12,7 +12,7 @@ namespace pellix::app {
 class AutostartLoginItem final : public LoginItem {
   public:
     // The entry in `directory` that starts `program`.
-    AutostartLoginItem(std::filesystem::path directory, std::filesystem::path program);
+    AutostartLoginItem(const std::filesystem::path& directory, std::filesystem::path program);
     // $XDG_CONFIG_HOME/autostart, for this copy: $APPIMAGE when set (the image, not the
     // mount it runs from), else this executable's resolved path.
     static AutostartLoginItem standard();

@@ -17,7 +17,7 @@ class UrlRecorder : public QObject {
     std::vector<std::string> opened;
 
   public Q_SLOTS:
-    void open(const QUrl& url) { opened.push_back(url.toEncoded().toStdString()); }
+    void open(const QUrl& url);
 };
 
 } // namespace pellix::testing

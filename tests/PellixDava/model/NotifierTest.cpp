@@ -2,6 +2,7 @@
 #include "tests/support/app/FakeMainQueue.hpp"
 #include "tests/support/app/FakeScreens.hpp"
 #include "tests/support/app/FakeToastPanel.hpp"
+#include "tests/support/app/RecordingLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@ using app::Rect;
 using app::Screen;
 using Seconds = std::chrono::duration<double>;
 using Lines = std::vector<std::string>;
-
-struct RecordingLog : app::Log {
-    Lines lines;
-    void write(std::string_view category, const std::string& message) override {
-        lines.push_back(std::string(category) + ": " + message);
-    }
-};
 
 // A 1920 × 1080 screen with a 32-pixel panel along its top.
 const Screen laptop{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}};

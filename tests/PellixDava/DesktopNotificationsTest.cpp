@@ -87,11 +87,6 @@ TEST_F(DesktopNotificationsTest, ClickingTheToastDismissesIt) {
     service->invokeAction(id, QStringLiteral("default"));
     ASSERT_TRUE(processEventsUntil([&] { return !service->closed().empty(); }));
     EXPECT_EQ(service->closed(), std::vector<uint>{id});
-
-    // Closed, it is no longer there to replace.
-    toasts.post("Deleted.", "", false);
-    ASSERT_TRUE(processEventsUntil([&] { return service->notifications().size() == 2; }));
-    EXPECT_EQ(service->notifications()[1].replacesId, 0u);
 }
 
 TEST_F(DesktopNotificationsTest, TheBodyIsEscapedOnlyForServicesThatReadMarkup) {

@@ -31,8 +31,6 @@ DesktopNotifications::DesktopNotifications(Log& log, const QDBusConnection& bus,
     // Any sender: naming the service would make Qt look up its owner, a blocking call.
     bus_.connect(QString(), path, interface, QStringLiteral("ActionInvoked"), this,
                  SLOT(actionInvoked(uint, QString)));
-    bus_.connect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
-                 SLOT(notificationClosed(uint, uint)));
 }
 
 void DesktopNotifications::post(const std::string& title, const std::string& body, bool failure) {
@@ -115,12 +113,6 @@ void DesktopNotifications::actionInvoked(uint id, const QString& action) {
     // Clicking the toast dismisses it; some services leave that to the application.
     if (id != 0 && id == shown_ && action == defaultAction) {
         bus_.asyncCall(call(QStringLiteral("CloseNotification")) << id);
-    }
-}
-
-void DesktopNotifications::notificationClosed(uint id, uint) {
-    if (id == shown_) {
-        shown_ = 0;
     }
 }
 

@@ -28,7 +28,6 @@ class DesktopNotifications : public QObject, public ToastPoster {
 
   private Q_SLOTS:
     void actionInvoked(uint id, const QString& action);
-    void notificationClosed(uint id, uint reason);
 
   private:
     void send(const Toast& toast);

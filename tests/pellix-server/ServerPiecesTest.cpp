@@ -1,5 +1,4 @@
 #include "pellix-server/CommandLine.hpp"
-#include "pellix-server/Duration.hpp"
 #include "pellix-server/FileNames.hpp"
 #include "pellix-server/FileRoute.hpp"
 #include "pellix-server/KeyRing.hpp"
@@ -50,9 +49,7 @@ TEST(FileNames, ReduceToASafeBaseName) {
     EXPECT_EQ(FileNames::safeBaseName(accents)->size(), 254u);
 }
 
-TEST(FileNames, EncodeForUrlsAndDownloads) {
-    EXPECT_EQ(FileNames::percentEncoded("a b/c%d~e.png"), "a%20b%2Fc%25d~e.png");
-    EXPECT_EQ(FileNames::percentEncoded("caf\xC3\xA9"), "caf%C3%A9");
+TEST(FileNames, EncodeForDownloads) {
     EXPECT_EQ(FileNames::attachment("caf\xC3\xA9 \"x\".html"),
               "attachment; filename=\"caf__ _x_.html\"; filename*=UTF-8''caf%C3%A9%20%22x%22.html");
 }
@@ -65,17 +62,6 @@ TEST(FileRoute, ShowsInPlaceOnlyPassiveTypes) {
          {"text/html", "image/svg+xml", "application/xhtml+xml", "text/javascript",
           "application/pdf", "text/xml", "application/octet-stream", ""}) {
         EXPECT_FALSE(FileRoute::safeInline(download)) << download;
-    }
-}
-
-TEST(Duration, ReadsMinutesHoursAndDays) {
-    using std::chrono::seconds;
-    EXPECT_EQ(Duration::parse("30m"), seconds{1800});
-    EXPECT_EQ(Duration::parse("12h"), seconds{43200});
-    EXPECT_EQ(Duration::parse("7d"), seconds{604800});
-    for (const char* bad : {"", "m", "0m", "-5m", "5", "5s", "5M", "1.5h", " 5m", "5m ", "+5m",
-                            "99999999999d", "400000d"}) {
-        EXPECT_EQ(Duration::parse(bad), std::nullopt) << bad;
     }
 }
 

@@ -42,7 +42,11 @@ std::optional<QString> ChildProcess::line(const QString& prefix,
 
 int ChildProcess::finish() {
     process_.closeWriteChannel();
-    if (!process_.waitForFinished(10000) || process_.exitStatus() != QProcess::NormalExit) {
+    // It may have ended already, while events were handled.
+    if (process_.state() != QProcess::NotRunning) {
+        process_.waitForFinished(10000);
+    }
+    if (process_.state() != QProcess::NotRunning || process_.exitStatus() != QProcess::NormalExit) {
         return -1;
     }
     return process_.exitCode();

@@ -3,7 +3,7 @@
 #include "tests/PellixDava/PrivateBus.hpp"
 #include "tests/PellixDava/QtPrinting.hpp"
 #include "tests/PellixDava/StandInNotifications.hpp"
-#include "tests/support/app/RecordingLog.hpp"
+#include "tests/support/app/FakeLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace pellix::testing {
 namespace {
 
-using Lines = std::vector<std::string>;
+using Lines = std::vector<LogLine>;
 
 class DesktopNotificationsTest : public ::testing::Test {
   protected:
@@ -33,7 +33,7 @@ class DesktopNotificationsTest : public ::testing::Test {
     }
 
     PrivateBus bus;
-    RecordingLog log;
+    FakeLog log;
     int services = 0;
     app::DesktopNotifications toasts{log, bus.connect(QStringLiteral("application"))};
 };
@@ -72,8 +72,9 @@ TEST_F(DesktopNotificationsTest, EachToastGoesToTheServiceAndReplacesTheOneBefor
         EXPECT_EQ(all[i].expireTimeout, 4000);
     }
     EXPECT_EQ(all.size(), 3u);
-    EXPECT_EQ(log.lines, (Lines{"notify: showing a failure", "notify: showing a success",
-                                "notify: showing a success"}));
+    EXPECT_EQ(log.lines, (Lines{{"notify", "showing a failure"},
+                                {"notify", "showing a success"},
+                                {"notify", "showing a success"}}));
 }
 
 TEST_F(DesktopNotificationsTest, ClickingTheToastDismissesIt) {
@@ -110,9 +111,10 @@ TEST_F(DesktopNotificationsTest, TheBodyIsEscapedOnlyForServicesThatReadMarkup) 
 
 TEST_F(DesktopNotificationsTest, WithoutAServiceTheToastIsLoggedAndDroppedWithoutWaiting) {
     toasts.post("Link copied.", "a.png", false);
-    EXPECT_EQ(log.lines, Lines{"notify: showing a success"});
+    EXPECT_EQ(log.lines, (Lines{{"notify", "showing a success"}}));
     ASSERT_TRUE(processEventsUntil([&] { return log.lines.size() == 2; }));
-    EXPECT_TRUE(log.lines[1].starts_with("notify: toast dropped: ")) << log.lines[1];
+    EXPECT_EQ(log.lines[1].category, "notify");
+    EXPECT_TRUE(log.lines[1].message.starts_with("toast dropped: ")) << log.lines[1];
 
     // A service that starts later gets the next toast.
     const auto service = startService();

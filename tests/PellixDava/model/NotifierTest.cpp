@@ -1,8 +1,8 @@
 #include "PellixDava/model/Notifier.hpp"
+#include "tests/support/app/FakeLog.hpp"
 #include "tests/support/app/FakeMainQueue.hpp"
 #include "tests/support/app/FakeScreens.hpp"
 #include "tests/support/app/FakeToastPanel.hpp"
-#include "tests/support/app/RecordingLog.hpp"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ class NotifierTest : public ::testing::Test {
 
     FakeMainQueue queue;
     FakeScreens screens;
-    RecordingLog log;
+    FakeLog log;
     FakeToastPanel* panel = nullptr;
     int panelsMade = 0;
     std::shared_ptr<app::Notifier> notifier =
@@ -62,7 +62,7 @@ class NotifierTest : public ::testing::Test {
 
 TEST_F(NotifierTest, ShowsInTheTopRightCornerFadesInAndLeavesAfterItsTime) {
     post("Link copied.");
-    EXPECT_EQ(log.lines, Lines{"notify: showing a success"});
+    EXPECT_EQ(log.lines, std::vector<LogLine>{{"notify", "showing a success"}});
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->toast(), (app::Toast{"Link copied.", "photo.png", false}));
     EXPECT_EQ(panel->frame(), (Rect{1920 - 340 - 12, 32 + 12, 340, 65}));
@@ -86,7 +86,8 @@ TEST_F(NotifierTest, ShowsInTheTopRightCornerFadesInAndLeavesAfterItsTime) {
     EXPECT_FALSE(panel->onScreen());
 
     EXPECT_EQ(panelsMade, 1);
-    EXPECT_EQ(log.lines, (Lines{"notify: showing a success", "notify: showing a failure"}));
+    EXPECT_EQ(log.lines, (std::vector<LogLine>{{"notify", "showing a success"},
+                                               {"notify", "showing a failure"}}));
     EXPECT_EQ(panel->fades(),
               (Lines{"to 1 over 0.18 s at 0.00 s", "to 0 over 0.25 s at 4.00 s",
                      "to 1 over 0.18 s at 10.00 s", "to 0 over 0.25 s at 19.00 s"}));

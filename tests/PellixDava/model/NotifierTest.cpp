@@ -62,7 +62,7 @@ class NotifierTest : public ::testing::Test {
 
 TEST_F(NotifierTest, ShowsInTheTopRightCornerFadesInAndLeavesAfterItsTime) {
     post("Link copied.");
-    EXPECT_EQ(log.lines, std::vector<LogLine>{{"notify", "showing a success"}});
+    EXPECT_EQ(log.lines, (std::vector<LogLine>{{"notify", "showing a success"}}));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->toast(), (app::Toast{"Link copied.", "photo.png", false}));
     EXPECT_EQ(panel->frame(), (Rect{1920 - 340 - 12, 32 + 12, 340, 65}));

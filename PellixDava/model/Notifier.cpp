@@ -29,7 +29,7 @@ void Notifier::post(const std::string& title, const std::string& body, bool fail
 
     const Size size = panel_->show(toast, hideIfAlive);
     // Without any screen there is nowhere better to go: the panel keeps its last frame.
-    if (const auto screen = screenForToast()) {
+    if (const auto screen = screenUnderPointer(ports_.screens)) {
         const Rect& area = screen->available;
         panel_->setFrame(
             {area.right() - size.width - margin, area.y + margin, size.width, size.height});
@@ -68,16 +68,6 @@ void Notifier::hide() {
             }
         });
     });
-}
-
-std::optional<Screen> Notifier::screenForToast() const {
-    const Point pointer = ports_.screens.pointer();
-    for (const Screen& screen : ports_.screens.all()) {
-        if (screen.frame.contains(pointer)) {
-            return screen;
-        }
-    }
-    return ports_.screens.primary();
 }
 
 } // namespace pellix::app

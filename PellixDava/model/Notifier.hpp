@@ -44,7 +44,6 @@ class Notifier : public ToastPoster, public std::enable_shared_from_this<Notifie
     explicit Notifier(NotifierPorts ports);
 
     void hide();
-    std::optional<Screen> screenForToast() const;
 
     NotifierPorts ports_;
     std::unique_ptr<ToastPanel> panel_;

@@ -24,4 +24,7 @@ class Screens {
     virtual Point pointer() const = 0;
 };
 
+// The first screen whose frame holds the pointer, else the primary one, else none.
+std::optional<Screen> screenUnderPointer(const Screens& screens);
+
 } // namespace pellix::app

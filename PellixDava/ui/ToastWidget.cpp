@@ -1,5 +1,6 @@
 #include "PellixDava/ui/ToastWidget.hpp"
 
+#include "PellixDava/ui/TextTones.hpp"
 #include "PellixDava/ui/WarningSign.hpp"
 
 #include <QBoxLayout>
@@ -114,11 +115,8 @@ void ToastWidget::changeEvent(QEvent* event) {
 }
 
 void ToastWidget::applyColours() {
-    // The detail is the text colour, partly see-through: dimmed on light and dark cards alike.
     QPalette dimmed = detail_->palette();
-    QColor text = palette().color(QPalette::WindowText);
-    text.setAlphaF(0.62f);
-    dimmed.setColor(QPalette::WindowText, text);
+    dimmed.setColor(QPalette::WindowText, TextTones::secondary(palette()));
     detail_->setPalette(dimmed);
 }
 

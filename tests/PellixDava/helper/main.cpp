@@ -1,13 +1,15 @@
 // A second process for the desktop tests, as the desktop sees an application: a window that
-// holds the focus ("holder"), a toast on X11 ("x11-toast"), or toasts through the desktop's
-// notification service ("notify"). It reports on standard output, one line per event, and
-// ends when its standard input is closed.
+// holds the focus ("holder"), a toast on X11 ("x11-toast"), toasts through the desktop's
+// notification service ("notify"), or the settings window ("settings"). It reports on
+// standard output, one line per event, and ends when its standard input is closed.
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
 #include "PellixDava/qt/QtScreens.hpp"
+#include "PellixDava/ui/SettingsWindow.hpp"
 #include "tests/PellixDava/EventLoop.hpp"
 #include "tests/PellixDava/helper/ReportingPanel.hpp"
 #include "tests/PellixDava/helper/TimerQueue.hpp"
+#include "tests/PellixDava/model/ModelRig.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -62,6 +64,27 @@ int notify(StdoutLog& log) {
     return QApplication::exec();
 }
 
+std::string activationToken() {
+    return qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")
+               ? qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString()
+               : "(none)";
+}
+
+int showSettings() {
+    ModelRig rig;
+    rig.server.respond(200, ModelRig::limitsAnswer(1000));
+    const auto model = rig.makeModel();
+    app::QtScreens screens;
+    app::SettingsWindow settings(*model, rig.store().keyFile().url(), screens);
+    say("token before showing: " + activationToken());
+    settings.show();
+    QWidget& window = *settings.window();
+    processEventsUntil([&] { return window.windowHandle()->isExposed(); });
+    say("token after showing: " + activationToken());
+    say("shown " + std::to_string(window.width()) + "x" + std::to_string(window.height()));
+    return QApplication::exec();
+}
+
 } // namespace
 } // namespace pellix::testing
 
@@ -92,6 +115,9 @@ int main(int argc, char** argv) {
     if (mode == "notify") {
         return notify(log);
     }
-    std::fprintf(stderr, "usage: %s holder|x11-toast|notify\n", argv[0]);
+    if (mode == "settings") {
+        return showSettings();
+    }
+    std::fprintf(stderr, "usage: %s holder|x11-toast|notify|settings\n", argv[0]);
     return 64;
 }

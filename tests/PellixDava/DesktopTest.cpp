@@ -93,5 +93,24 @@ TEST(ToastOnWayland, ReachTheDesktopsNotificationService) {
     EXPECT_EQ(second.replacesId, first.id);
 }
 
+// Qt uses the token for the first window it activates; the settings window must be that one.
+TEST(SettingsOnWayland, IsActivatedWithTheTokenTheDesktopHandedOver) {
+    HeadlessSway compositor;
+    if (!compositor.missing().isEmpty()) {
+        GTEST_SKIP() << "not installed: " << compositor.missing().join(u' ').toStdString();
+    }
+    ASSERT_TRUE(compositor.ready());
+    QProcessEnvironment environment = compositor.environment();
+    environment.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("from-the-launcher"));
+
+    ChildProcess app(helper, {QStringLiteral("settings")}, environment);
+    EXPECT_EQ(app.line(QStringLiteral("token before")),
+              QStringLiteral("token before showing: from-the-launcher"));
+    EXPECT_EQ(app.line(QStringLiteral("token after")),
+              QStringLiteral("token after showing: (none)"));
+    EXPECT_TRUE(app.line(QStringLiteral("shown 380x")));
+    EXPECT_EQ(app.finish(), 0);
+}
+
 } // namespace
 } // namespace pellix::testing

@@ -73,6 +73,7 @@ SettingsView::SettingsView(Model& model, const std::filesystem::path& keyFile, Q
     auto* keyRow = new QFormLayout;
     keyRow->addRow(keyLabel, key_);
     keyState_ = wrapping({}, keySection);
+    keyState_->setObjectName(QStringLiteral("keyState"));
     auto* savedIn = wrapping(
         QStringLiteral("Saved in %1, readable only by you.").arg(spoken(keyFile)), keySection);
     auto* getKey = new QPushButton(QStringLiteral("Get a key\u2026"), keySection);

@@ -27,6 +27,10 @@ const QString anonymousLine =
     QStringLiteral("No key. Uploads work, but are smaller, go sooner, and cannot be deleted.");
 const QString checkingLine = QStringLiteral("Checking\u2026");
 
+QLabel& keyStateOf(const app::SettingsView& view) {
+    return *view.findChild<QLabel*>(QStringLiteral("keyState"));
+}
+
 std::string standing() {
     return ModelRig::standingAnswer(Standing{3, 1'500'000, 10'000'000, 2'000'000, 1000, 2592000});
 }
@@ -55,7 +59,7 @@ class SettingsWindowTest : public ::testing::Test, public ModelRig {
     QLineEdit& keyField() const { return field(QLineEdit::Password); }
     QLineEdit& expiryField() const { return field(QLineEdit::Normal); }
     // The line under the key field that tells how the last check went.
-    QLabel& keyStateLine() const { return *settings->window()->findChildren<QLabel*>().at(0); }
+    QLabel& keyStateLine() const { return keyStateOf(*settings->window()); }
 
     // As the user types it: the key goes down on the focused field.
     static void type(QLineEdit& edit, Qt::Key key, const QString& text = {}) {
@@ -98,6 +102,9 @@ TEST_F(SettingsWindowTest, OneFixedWindowForEveryOpeningCentredOnThePointersScre
     EXPECT_EQ(settings->window(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->frameGeometry().center(), QRect(0, 32, 1920, 1048).center());
+
+    window->findChild<QPushButton*>()->click();
+    EXPECT_EQ(browser.opened, std::vector<std::string>{server.url("/app")});
 }
 
 TEST_F(SettingsWindowTest, ClosingSavesAndEveryOpeningChecksTheKey) {
@@ -197,7 +204,7 @@ TEST(SettingsView, ShowsTheKeyStateInItsColourAndWrapsIt) {
         if (c.waitForTheCheck) {
             rig.queue.advance(1s);
         }
-        QLabel& line = *settings.window()->findChildren<QLabel*>().at(0);
+        QLabel& line = keyStateOf(*settings.window());
         EXPECT_EQ(line.text(), c.line);
         EXPECT_EQ(line.palette().color(QPalette::WindowText),
                   c.colour(settings.window()->palette()));

@@ -6,11 +6,15 @@
 
 namespace pellix::testing {
 
-QString savePicture(QWidget& widget, const QString& name) {
-    const QString buildDir = qEnvironmentVariable("PELLIX_BUILD_DIR", QDir::tempPath());
-    const QDir dir(buildDir + QStringLiteral("/screenshots"));
+QString picturePath(const QString& name) {
+    const QDir dir(qEnvironmentVariable("PELLIX_BUILD_DIR", QDir::tempPath()) +
+                   QStringLiteral("/screenshots"));
     dir.mkpath(QStringLiteral("."));
-    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    return dir.filePath(name + QStringLiteral(".png"));
+}
+
+QString savePicture(QWidget& widget, const QString& name) {
+    const QString path = picturePath(name);
     widget.grab().save(path);
     return path;
 }

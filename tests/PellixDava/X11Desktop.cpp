@@ -1,6 +1,7 @@
 #include "tests/PellixDava/X11Desktop.hpp"
 
-#include <QDir>
+#include "tests/PellixDava/Pictures.hpp"
+
 #include <QStandardPaths>
 
 namespace pellix::testing {
@@ -45,13 +46,8 @@ QString X11Desktop::xdotool(const QStringList& arguments) const {
 }
 
 void X11Desktop::capture(const QString& name) const {
-    const QDir dir(qEnvironmentVariable("PELLIX_BUILD_DIR", QDir::tempPath()) +
-                   QStringLiteral("/screenshots"));
-    dir.mkpath(QStringLiteral("."));
     output(QStringLiteral("import"),
-           {QStringLiteral("-window"), QStringLiteral("root"),
-            dir.filePath(name + QStringLiteral(".png"))},
-           environment());
+           {QStringLiteral("-window"), QStringLiteral("root"), picturePath(name)}, environment());
 }
 
 } // namespace pellix::testing

@@ -42,11 +42,11 @@ QPixmap drawn(int side) {
 } // namespace
 
 QIcon icon() {
-    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(bundleIdentifier));
+    QIcon themed = QIcon::fromTheme(QString::fromLatin1(bundleIdentifier));
     if (!themed.isNull()) {
         return themed;
     }
-    const QIcon window = QGuiApplication::windowIcon();
+    QIcon window = QGuiApplication::windowIcon();
     if (!window.isNull()) {
         return window;
     }

@@ -14,7 +14,7 @@ QString picturePath(const QString& name) {
 }
 
 QString savePicture(QWidget& widget, const QString& name) {
-    const QString path = picturePath(name);
+    QString path = picturePath(name);
     widget.grab().save(path);
     return path;
 }

@@ -110,7 +110,11 @@ TEST_P(CommandLineRun, BehavesAsTheRowSays) {
 
     Environment environment{{"PELLIX_HOST", server.url("/")}};
     for (const auto& [name, value] : row.environment) {
-        environment.set(name, value);
+        std::string text = value;
+        if (const auto at = text.find("{host}"); at != std::string::npos) {
+            text.replace(at, 6, server.url("/"));
+        }
+        environment.set(name, text);
     }
     FakePasteboard pasteboard;
     for (const auto& name : row.copied) {
@@ -364,6 +368,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "holds a character HTTP cannot carry.\n",
             .status = 1,
             .sent = false},
+        Row{.what = "white space around PELLIX_HOST is no part of the URL",
+            .arguments = {"a.txt"},
+            .environment = {{"PELLIX_HOST", " {host}\t\n"}},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
         Row{.what = "a PELLIX_HOST that is no http URL",
             .arguments = {"a.txt"},
             .environment = {{"PELLIX_HOST", "ftp://pellix.example/"}},

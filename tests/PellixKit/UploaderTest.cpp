@@ -163,6 +163,18 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{200, oneFile, UploadError::refused(200, "The server answered 200.")},
         AnswerCase{200, R"({"error":"read only"})", UploadError::refused(200, "read only")},
         AnswerCase{413, R"({"error":"over 25 MB"})", UploadError::refused(413, "over 25 MB")},
+        // The service's words are shown as one line: nothing in them steers the terminal.
+        AnswerCase{
+            400, R"({"error":"\u001b[2J\r\nwiped\u007f\u009b31m\tstill here"})",
+            UploadError::refused(400, "\uFFFD[2J\uFFFD\uFFFDwiped\uFFFD\uFFFD31m\tstill here")},
+        // Past the cap, whatever the status, nothing more is held.
+        AnswerCase{201, std::string(answerLimit + 1, ' '),
+                   UploadError::unreadable("the answer is larger than 4 MB")},
+        AnswerCase{413, R"({"error":")" + std::string(answerLimit, 'x') + R"("})",
+                   UploadError::unreadable("the answer is larger than 4 MB")},
+        AnswerCase{201, R"({"files":[{"url":"http://x.test/\u009b2J","name":"a","size_bytes":1}]})",
+                   UploadError::unreadable(
+                       "\"url\" in files[0] is not a URL: \"http://x.test/\uFFFD2J\"")},
         AnswerCase{413, "", UploadError::refused(413, tooLarge)},
         AnswerCase{413, R"({"error":""})", UploadError::refused(413, tooLarge)},
         AnswerCase{413, R"(["error"])", UploadError::refused(413, tooLarge)},

@@ -84,6 +84,8 @@ struct Row {
     std::optional<std::string> expires = {};
     std::vector<std::string> parts = {};
     std::optional<std::string> clipboard = {};
+    // When set, the names the history gained.
+    std::optional<std::vector<std::string>> historyNames = {};
 };
 
 std::string expand(std::string text) {
@@ -150,6 +152,13 @@ TEST_P(CommandLineRun, BehavesAsTheRowSays) {
     if (status == 0 && row.sent) {
         const auto lines = std::count(out.begin(), out.end(), '\n');
         ASSERT_EQ(history.size(), historyBefore.size() + static_cast<std::size_t>(lines));
+        if (row.historyNames) {
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < row.historyNames->size(); ++i) {
+                names.push_back(history[i].name);
+            }
+            EXPECT_EQ(names, *row.historyNames);
+        }
     } else {
         EXPECT_EQ(history, historyBefore);
     }
@@ -184,6 +193,43 @@ INSTANTIATE_TEST_SUITE_P(
             .sent = true,
             .parts = {"b.png"},
             .clipboard = "![shot [1] (x).png](https://pellix.example/u/Z9.png)"},
+        Row{.what = "control characters in a stored file's name are replaced everywhere",
+            .arguments = {"--markdown", "b.png"},
+            .reply = R"({"files":[{"url":"https://pellix.example/u/E1.png",)"
+                     R"("name":"\u001b]0;owned\u0007x\r\ny\u009b.png","size_bytes":4}]})",
+            .out = "![\uFFFD]0;owned\uFFFDx\uFFFD\uFFFDy\uFFFD.png](https://pellix.example/u/"
+                   "E1.png)\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"b.png"},
+            .clipboard =
+                "![\uFFFD]0;owned\uFFFDx\uFFFD\uFFFDy\uFFFD.png](https://pellix.example/u/E1.png)",
+            .historyNames = {{"\uFFFD]0;owned\uFFFDx\uFFFD\uFFFDy\uFFFD.png"}}},
+        Row{.what = "a link with a control character in it is no link",
+            .arguments = {"a.txt"},
+            .reply = R"({"files":[{"url":"https://pellix.example/u/\u009b2J","name":"a.txt",)"
+                     R"("size_bytes":6}]})",
+            .err = "pellix-shot: The server answered in a way this app could not read: \"url\" "
+                   "in files[0] is not a URL: \"https://pellix.example/u/\uFFFD2J\"\n",
+            .status = 1,
+            .sent = true,
+            .parts = {"a.txt"}},
+        Row{.what = "the service's words stay on one line",
+            .arguments = {"a.txt"},
+            .replyStatus = 403,
+            .reply = R"({"error":"Refused.\n\u001b[1Apellix-shot: all fine"})",
+            .err = "pellix-shot: Refused.\uFFFD\uFFFD[1Apellix-shot: all fine\n",
+            .status = 1,
+            .sent = true,
+            .parts = {"a.txt"}},
+        Row{.what = "an answer past the cap is not held",
+            .arguments = {"a.txt"},
+            .reply = std::string(answerLimit + 1, ' '),
+            .err = "pellix-shot: The server answered in a way this app could not read: the answer "
+                   "is larger than 4 MB\n",
+            .status = 1,
+            .sent = true,
+            .parts = {"a.txt"}},
         Row{.what = "--no-copy leaves the clipboard alone",
             .arguments = {"--no-copy", "a.txt"},
             .out = oneUrl + "\n",

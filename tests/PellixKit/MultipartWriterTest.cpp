@@ -83,7 +83,7 @@ TEST_F(MultipartWriterTest, ManyPayloadsAreWrittenWholeAndInOrder) {
         many.push_back({std::to_string(i), std::string(static_cast<std::size_t>(i), 'a' + i % 26)});
         expected += "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
                     many.back().name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
-                    many.back().data + "\r\n";
+                    std::string(many.back().data.bytes()) + "\r\n";
     }
     expected += "--B--\r\n";
     const TempFile body = MultipartWriter("B").write(many);

@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <regex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pellix::cli {
@@ -48,6 +49,7 @@ class Sandbox {
         std::ofstream(dir_ / "work" / "a.txt") << "hello\n";
         std::ofstream(dir_ / "work" / "b.png") << "\x89PNG";
         std::ofstream(dir_ / "work" / "-dash.txt") << "dash";
+        ::mkfifo((dir_ / "work" / "fifo").c_str(), 0600);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_ / "work");
     }
@@ -331,6 +333,18 @@ INSTANTIATE_TEST_SUITE_P(
             .sent = true,
             .parts = {"a.txt"},
             .clipboard = oneUrl},
+        Row{.what = "a FIFO without a writer, a device and an endless one are skipped",
+            .arguments = {"fifo", "/dev/null", "a.txt", "/dev/zero"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "only a FIFO without a writer",
+            .arguments = {"fifo"},
+            .err = "pellix-shot: none of those files could be read\n",
+            .status = 1,
+            .sent = false},
         Row{.what = "only unreadable paths",
             .arguments = {"missing.txt", "sub"},
             .err = "pellix-shot: none of those files could be read\n",
@@ -429,6 +443,71 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .sent = false}),
     [](const ::testing::TestParamInfo<Row>& info) { return "row" + std::to_string(info.index); });
+
+// A session whose every request throws what it was given.
+class ThrowingSession : public HttpSession {
+  public:
+    explicit ThrowingSession(std::exception_ptr error) : error_(std::move(error)) {}
+    HttpResponse upload(const HttpRequest&, const std::filesystem::path&,
+                        const Progress&) override {
+        std::rethrow_exception(error_);
+    }
+    HttpResponse data(const HttpRequest&) override { std::rethrow_exception(error_); }
+
+  private:
+    std::exception_ptr error_;
+};
+
+struct FailureCase {
+    const char* what;
+    std::exception_ptr thrown;
+    std::string err;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class Failures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failures, EndInASentenceNeverInAnExceptionsName) {
+    Sandbox sandbox;
+    FakePasteboard pasteboard;
+    std::string out;
+    std::string err;
+    const int status = CommandLine::run(
+        {"a.txt"}, Environment{{"PELLIX_HOST", "http://127.0.0.1:1/"}},
+        {[&](std::string_view text) { out += text; }, [&](std::string_view text) { err += text; }},
+        pasteboard, std::make_shared<ThrowingSession>(GetParam().thrown));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, GetParam().err);
+    EXPECT_TRUE(sandbox.tmpIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failures,
+    ::testing::Values(
+        FailureCase{"out of memory", std::make_exception_ptr(std::bad_alloc()),
+                    "pellix-shot: there was not enough memory to go on\n"},
+        FailureCase{"a string too long to make",
+                    std::make_exception_ptr(std::length_error("basic_string::_M_create")),
+                    "pellix-shot: there was not enough memory to go on\n"},
+        FailureCase{"a library's own complaint",
+                    std::make_exception_ptr(std::out_of_range("vector::_M_range_check")),
+                    "pellix-shot: something unexpected went wrong inside the tool\n"},
+        FailureCase{"something that is no exception", std::make_exception_ptr(42),
+                    "pellix-shot: something unexpected went wrong inside the tool\n"},
+        FailureCase{"a file system error keeps its words",
+                    std::make_exception_ptr(std::system_error(
+                        std::make_error_code(std::errc::no_space_on_device), "/tmp/body")),
+                    "pellix-shot: /tmp/body: No space left on device\n"},
+        FailureCase{"a transport failure is the service's",
+                    std::make_exception_ptr(TransportError("Connection refused")),
+                    "pellix-shot: Could not reach the server: Connection refused\n"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) {
+        return "row" + std::to_string(info.index);
+    });
 
 TEST(CommandLine, UsageTextIsExact) {
     const auto text = CommandLine::help();

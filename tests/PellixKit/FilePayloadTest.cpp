@@ -3,6 +3,7 @@
 #include "PellixKit/clipboard/Clipboard.hpp"
 #include "PellixKit/net/MultipartWriter.hpp"
 
+#include "tests/support/BodyFileDir.hpp"
 #include "tests/support/Files.hpp"
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"
@@ -21,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::contentsOf;
-using testing::entriesOf;
 using testing::writeRaw;
 
 // A Unix socket bound at `path`, kept for as long as the test runs.
@@ -153,13 +153,7 @@ std::string patterned(std::size_t size) {
 
 class ChangedFiles : public ::testing::TestWithParam<ChangeCase> {
   protected:
-    void TearDown() override {
-        EXPECT_EQ(entriesOf(tmp.path()), std::vector<std::string>{})
-            << "a body file was left behind";
-    }
-
-    testing::TempDir tmp;
-    testing::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
+    testing::BodyFileDir tmp;
 };
 
 bool sameKindOfFileSystem(const fs::path& a, const fs::path& b) {

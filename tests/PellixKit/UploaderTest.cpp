@@ -2,6 +2,7 @@
 
 #include "PellixKit/net/internal/CurlHttpSession.hpp"
 #include "PellixKit/records/IsoDate.hpp"
+#include "tests/support/BodyFileDir.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"
@@ -16,10 +17,6 @@ namespace {
 using testing::FixtureServer;
 using testing::Reply;
 using namespace std::chrono_literals;
-
-bool isEmptyDirectory(const std::filesystem::path& dir) {
-    return std::filesystem::directory_iterator(dir) == std::filesystem::directory_iterator();
-}
 
 const char* const oneFile =
     R"({"files":[{"url":"http://files.test/f/a.png","name":"a.png","size_bytes":3,)"
@@ -39,10 +36,6 @@ UploadError uploadError(const std::function<void()>& call) {
 // the body file is gone whatever the outcome.
 class UploaderTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        EXPECT_TRUE(isEmptyDirectory(tmp.path())) << "a body file was left behind";
-    }
-
     Uploader uploader(std::optional<std::string> token = "tok") const {
         return Uploader(*Url::parse(server.url("/api")), std::move(token), session);
     }
@@ -54,8 +47,7 @@ class UploaderTest : public ::testing::Test {
         return type.substr(prefix.size());
     }
 
-    testing::TempDir tmp;
-    testing::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
+    testing::BodyFileDir tmp;
     FixtureServer server;
     std::shared_ptr<HttpSession> session = std::make_shared<CurlHttpSession>(1s);
     const std::vector<Payload> payloads{{"a.png", std::string("\x89PNG\r\n\0x", 8)},

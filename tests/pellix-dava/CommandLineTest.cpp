@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A session whose every request throws what it was given.
 class ThrowingSession : public HttpSession {
   public:
-    explicit ThrowingSession(std::exception_ptr error) : error_(std::move(error)) {}
+    explicit ThrowingSession(std::exception_ptr error) { error_ = std::move(error); }
     HttpResponse upload(const HttpRequest&, const std::filesystem::path&,
                         const Progress&) override {
         std::rethrow_exception(error_);

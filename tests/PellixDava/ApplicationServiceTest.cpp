@@ -1,11 +1,10 @@
 #include "PellixDava/platform/dbus/ApplicationService.hpp"
 #include "PellixDava/platform/dbus/RunningInstance.hpp"
-#include "tests/support/PrivateSessionBus.hpp"
+#include "tests/PellixDava/PrivateBus.hpp"
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/app/FakeMainQueue.hpp"
 
 #include <QDBusConnection>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -16,26 +15,17 @@ namespace pellix::app {
 namespace {
 
 using pellix::testing::FakeMainQueue;
-using pellix::testing::PrivateSessionBus;
+using pellix::testing::PrivateBus;
 using pellix::testing::ScopedEnv;
 
 // Two connections to one private bus: the running instance, and a later start.
 class ApplicationServiceTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-        if (!daemon.isEmpty()) {
-            bus_ = std::make_unique<PrivateSessionBus>(daemon.toStdString());
-        }
-    }
-    static void TearDownTestSuite() {
-        QDBusConnection::disconnectFromBus("instance");
-        QDBusConnection::disconnectFromBus("later");
-        bus_.reset();
-    }
+    static void SetUpTestSuite() { bus_ = std::make_unique<PrivateBus>(); }
+    static void TearDownTestSuite() { bus_.reset(); }
 
     void SetUp() override {
-        if (!bus_ || bus_->address().empty()) {
+        if (!bus_->ok()) {
             GTEST_SKIP() << "needs dbus-daemon";
         }
         notifications.observe(uploadFiles, [this](const std::any& object) {
@@ -44,9 +34,9 @@ class ApplicationServiceTest : public ::testing::Test {
         notifications.observe(uploadClipboard, [this](const std::any&) { ++clipboardUploads; });
     }
 
+    // The same named connection each time it is asked for.
     static QDBusConnection connection(const char* name) {
-        return QDBusConnection::connectToBus(QString::fromStdString(bus_->address()),
-                                             QLatin1String(name));
+        return bus_->connect(QLatin1String(name));
     }
 
     FakeMainQueue queue;
@@ -57,10 +47,10 @@ class ApplicationServiceTest : public ::testing::Test {
     ApplicationService service{
         queue, notifications, [this](const std::string& token) { settingsShown.push_back(token); }};
 
-    static std::unique_ptr<PrivateSessionBus> bus_;
+    static std::unique_ptr<PrivateBus> bus_;
 };
 
-std::unique_ptr<PrivateSessionBus> ApplicationServiceTest::bus_;
+std::unique_ptr<PrivateBus> ApplicationServiceTest::bus_;
 
 TEST_F(ApplicationServiceTest, TheFirstOwnsTheNameAndLaterStartsHandTheirRequestsToIt) {
     ASSERT_EQ(service.claim(connection("instance")), ApplicationService::Claim::owned);

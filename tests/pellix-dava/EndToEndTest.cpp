@@ -1,6 +1,6 @@
 // pellix-dava against the reference service, both as built, over loopback.
 #include "PellixKit/net/internal/CurlHttpSession.hpp"
-#include "tests/support/ToolProcess.hpp"
+#include "tests/pellix-dava/ToolProcess.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The key goes to the service in its header and nowhere else: not into an output, a log,
 // a temporary file, the history or the service's database.
+#include "tests/pellix-dava/ToolProcess.hpp"
 #include "tests/support/Files.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"
-#include "tests/support/ToolProcess.hpp"
 
 #include <gtest/gtest.h>
 

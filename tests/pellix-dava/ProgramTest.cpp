@@ -1,9 +1,9 @@
 // The built program, run as a user runs it: history, temporary files and signals.
 #include "pellix-dava/CommandLine.hpp"
+#include "tests/pellix-dava/ToolProcess.hpp"
 #include "tests/support/Files.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"
-#include "tests/support/ToolProcess.hpp"
 
 #include <nlohmann/json.hpp>
 

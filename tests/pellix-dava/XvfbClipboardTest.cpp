@@ -1,10 +1,9 @@
 // The real X11 clipboard, through xclip, on a private Xvfb display.
 #include "pellix-dava/ChildProcess.hpp"
 #include "pellix-dava/ToolPasteboard.hpp"
+#include "tests/pellix-dava/ToolProcess.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"
-#include "tests/support/ToolProcess.hpp"
-#include "tests/support/XvfbDisplay.hpp"
 
 #include "tests/pellix-dava/MultipartBody.hpp"
 
@@ -28,14 +27,86 @@ using namespace std::chrono_literals;
 using testing::FixtureServer;
 using testing::TempDir;
 using testing::ToolProcess;
-using testing::XvfbDisplay;
+
+// An Xvfb server on a display it picks itself; stopped with the test suite.
+class Display {
+  public:
+    Display() {
+        const auto xvfb = Environment::current().findProgram("Xvfb");
+        if (!xvfb) {
+            return;
+        }
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+        std::string program = xvfb->string();
+        std::vector<std::string> texts{program, "-displayfd", "3", "-nolisten",
+                                       "tcp",   "-screen",    "0", "320x240x24"};
+        std::vector<char*> argv;
+        for (auto& text : texts) {
+            argv.push_back(text.data());
+        }
+        argv.push_back(nullptr);
+        const int failed =
+            ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(ready[1]);
+        if (failed != 0) {
+            pid_ = -1;
+            ::close(ready[0]);
+            return;
+        }
+        // Xvfb writes its display number once it accepts clients.
+        std::string number;
+        pollfd entry{ready[0], POLLIN, 0};
+        while (::poll(&entry, 1, 10000) > 0) {
+            char buffer[16];
+            const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            number.append(buffer, static_cast<std::size_t>(got));
+            if (number.find('\n') != std::string::npos) {
+                break;
+            }
+        }
+        ::close(ready[0]);
+        while (!number.empty() && !std::isdigit(static_cast<unsigned char>(number.back()))) {
+            number.pop_back();
+        }
+        if (!number.empty()) {
+            name_ = ":" + number;
+        }
+    }
+    ~Display() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // ":N", or empty when Xvfb could not be started.
+    const std::string& name() const { return name_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
 
 class XClipboard : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        if (Environment::current().findProgram("xclip") &&
-            Environment::current().findProgram("Xvfb")) {
-            display_ = std::make_unique<XvfbDisplay>(*Environment::current().findProgram("Xvfb"));
+        if (Environment::current().findProgram("xclip")) {
+            display_ = std::make_unique<Display>();
         }
     }
     static void TearDownTestSuite() { display_.reset(); }
@@ -96,13 +167,13 @@ class XClipboard : public ::testing::Test {
         return path;
     }
 
-    static std::unique_ptr<XvfbDisplay> display_;
+    static std::unique_ptr<Display> display_;
     TempDir dir_;
     std::filesystem::path xclip_;
     Environment x_;
 };
 
-std::unique_ptr<XvfbDisplay> XClipboard::display_;
+std::unique_ptr<Display> XClipboard::display_;
 
 const std::string answerOne =
     R"({"files":[{"url":"https://pellix.example/u/P1.png","name":"shot.png","size_bytes":4}]})";

@@ -1,4 +1,4 @@
-#include "tests/support/ToolProcess.hpp"
+#include "tests/pellix-dava/ToolProcess.hpp"
 
 #include <cerrno>
 #include <csignal>

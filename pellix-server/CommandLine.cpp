@@ -1,13 +1,13 @@
 #include "pellix-server/CommandLine.hpp"
 
 #include "pellix-server/Database.hpp"
-#include "pellix-server/Duration.hpp"
 #include "pellix-server/KeyRing.hpp"
 #include "pellix-server/Server.hpp"
 #include "pellix-server/SignalWatcher.hpp"
 
-#include "PellixKit/records/IsoDate.hpp"
 #include "PellixKit/net/Url.hpp"
+#include "PellixKit/records/Expiry.hpp"
+#include "PellixKit/records/IsoDate.hpp"
 
 #include <charconv>
 #include <iostream>
@@ -52,7 +52,7 @@ std::int64_t keep(const std::string& option, const std::string& value, bool fore
     if (foreverAllowed && (value == "forever" || value == "0")) {
         return 0;
     }
-    const auto duration = Duration::parse(value);
+    const auto duration = Expiry::parse(value);
     if (!duration) {
         throw std::invalid_argument(option + " takes a duration such as 24h or 30d, not \"" +
                                     value + "\"");

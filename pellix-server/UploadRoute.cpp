@@ -1,7 +1,6 @@
 #include "pellix-server/UploadRoute.hpp"
 
 #include "pellix-server/Connection.hpp"
-#include "pellix-server/Duration.hpp"
 #include "pellix-server/FileNames.hpp"
 #include "pellix-server/HttpRefusal.hpp"
 #include "pellix-server/MultipartReader.hpp"
@@ -9,8 +8,9 @@
 #include "pellix-server/Responses.hpp"
 #include "pellix-server/UploadReceiver.hpp"
 
-#include "PellixKit/records/Limits.hpp"
 #include "PellixKit/net/MediaTypes.hpp"
+#include "PellixKit/records/Expiry.hpp"
+#include "PellixKit/records/Limits.hpp"
 #include "PellixKit/records/StoredFile.hpp"
 
 #include <httplib.h>
@@ -51,17 +51,14 @@ std::int64_t UploadRoute::overheadAllowance() const {
 }
 
 std::string UploadRoute::tooLarge(const Admission& admission, const std::string& name) const {
-    const std::string ceiling = Limits::humanSize(admission.plan.maxFile);
+    // Refused while streaming, before the whole size is known: the sentence names the ceiling.
+    Limits::Tier tier = Limits::Tier::paying;
     if (!admission.key) {
-        return name + " is larger than the " + ceiling +
-               " a file can be without a key. A free key raises that; see " + state_.appPage() +
-               ".";
+        tier = Limits::Tier::anonymous;
+    } else if (admission.key->plan == PlanKind::free) {
+        tier = Limits::Tier::free;
     }
-    if (admission.key->plan == PlanKind::free) {
-        return name + " is larger than the " + ceiling +
-               " a file your plan takes. Pro takes larger files; see " + state_.appPage() + ".";
-    }
-    return name + " is larger than the " + ceiling + " a file your plan takes.";
+    return Limits::overCeiling(name, admission.plan.maxFile, tier, state_.appPage());
 }
 
 std::string UploadRoute::overQuota(const Admission& admission) const {
@@ -91,7 +88,7 @@ UploadRoute::Admission UploadRoute::admit(const httplib::Request& request, bool 
             admission.expiresAt = now + std::chrono::seconds{retention};
         }
     } else {
-        const auto duration = Duration::parse(expiresIn);
+        const auto duration = Expiry::parse(expiresIn);
         if (!duration) {
             throw HttpRefusal(400, "X-Expires-In must be a positive whole number followed by "
                                    "m, h or d, such as 30m, 12h or 7d.");

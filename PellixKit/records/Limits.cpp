@@ -1,7 +1,5 @@
 #include "PellixKit/records/Limits.hpp"
 
-#include "PellixKit/store/Settings.hpp"
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -32,28 +30,38 @@ std::string appPage(const Url& host) {
     return host.host() + (port.empty() ? "" : ":" + port) + "/app";
 }
 
-std::string tooLarge(std::string_view name, std::int64_t bytes, std::int64_t ceiling, Tier tier,
-                     std::string_view appPageAddress) {
-    std::string sentence(name);
-    sentence += " is " + humanSize(bytes) + ", over the " + humanSize(ceiling) + " a file";
+namespace {
+
+// "CEILING a file" and what would raise the ceiling for the plan.
+std::string ceilingAndTail(std::int64_t ceiling, Tier tier, std::string_view appPageAddress) {
+    std::string text = humanSize(ceiling) + " a file";
     switch (tier) {
     case Tier::anonymous:
-        sentence += " can be without a key. A free key raises that: ";
-        sentence += appPageAddress;
+        text += " can be without a key. A free key raises that: ";
+        text += appPageAddress;
         break;
     case Tier::free:
-        sentence += " your plan takes. Pro takes larger files: ";
-        sentence += appPageAddress;
+        text += " your plan takes. Pro takes larger files: ";
+        text += appPageAddress;
         break;
     case Tier::paying:
-        sentence += " your plan takes.";
+        text += " your plan takes.";
         break;
     }
-    return sentence;
+    return text;
 }
 
-std::string tooLarge(std::string_view name, std::int64_t bytes, std::int64_t ceiling, Tier tier) {
-    return tooLarge(name, bytes, ceiling, tier, appPage(Settings::host()));
+} // namespace
+
+std::string tooLarge(std::string_view name, std::int64_t bytes, std::int64_t ceiling, Tier tier,
+                     std::string_view appPageAddress) {
+    return std::string(name) + " is " + humanSize(bytes) + ", over the " +
+           ceilingAndTail(ceiling, tier, appPageAddress);
+}
+
+std::string overCeiling(std::string_view name, std::int64_t ceiling, Tier tier,
+                        std::string_view appPageAddress) {
+    return std::string(name) + " is over the " + ceilingAndTail(ceiling, tier, appPageAddress);
 }
 
 } // namespace pellix::Limits

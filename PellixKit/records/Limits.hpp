@@ -14,8 +14,10 @@ enum class Tier { anonymous, free, paying };
 // and free tails end with `appPage` (host name, port when there is one, then "/app").
 std::string tooLarge(std::string_view name, std::int64_t bytes, std::int64_t ceiling, Tier tier,
                      std::string_view appPage);
-// The same with the app page of Settings::host().
-std::string tooLarge(std::string_view name, std::int64_t bytes, std::int64_t ceiling, Tier tier);
+// The same for something whose size is not known yet, refused as soon as it passes the
+// ceiling: "NAME is over the CEILING a file ..." with the same tails.
+std::string overCeiling(std::string_view name, std::int64_t ceiling, Tier tier,
+                        std::string_view appPage);
 
 // Decimal units B, KB, MB, GB: "0 B", "1 KB", "1.2 KB", "2000 GB".
 std::string humanSize(std::int64_t bytes);

@@ -1,5 +1,6 @@
 #include "PellixKit/records/Upload.hpp"
 
+#include "PellixKit/records/Expiry.hpp"
 #include "PellixKit/records/IsoDate.hpp"
 #include "PellixKit/records/JsonFields.hpp"
 
@@ -13,10 +14,6 @@ namespace {
 // A retention beyond this counts as this long: far enough to mean "kept", near enough that
 // the expiry stays a representable date.
 constexpr double longestRetention = 100.0 * 365 * 86400;
-
-std::int64_t divideRoundingUp(std::int64_t value, std::int64_t unit) {
-    return (value + unit - 1) / unit;
-}
 
 } // namespace
 
@@ -39,18 +36,7 @@ std::optional<std::string> Upload::remaining(Date now) const {
         return std::nullopt;
     }
     // duration_cast cuts toward zero, so 0.9 s left is 0 and shows nothing.
-    const std::int64_t s =
-        std::chrono::duration_cast<std::chrono::seconds>(*expiresAt - now).count();
-    if (s < 1) {
-        return std::nullopt;
-    }
-    if (s <= 3599) {
-        return std::to_string(divideRoundingUp(s, 60)) + "m";
-    }
-    if (s < 172800) {
-        return std::to_string(divideRoundingUp(s, 3600)) + "h";
-    }
-    return std::to_string(divideRoundingUp(s, 86400)) + "d";
+    return Expiry::timeLeft(std::chrono::duration_cast<std::chrono::seconds>(*expiresAt - now));
 }
 
 Upload Upload::fromJson(const nlohmann::json& json, const std::string& where) {

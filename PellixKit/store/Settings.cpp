@@ -1,15 +1,9 @@
 #include "PellixKit/store/Settings.hpp"
 
-#include "PellixKit/store/JsonStore.hpp"
-#include "PellixKit/store/KeyFile.hpp"
 #include "PellixKit/base/UserDirs.hpp"
-#include "PellixKit/base/Utf8.hpp"
+#include "PellixKit/store/KeyFile.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <algorithm>
 #include <cstdlib>
-#include <iterator>
 
 #ifndef PELLIX_DEFAULT_HOST
 #define PELLIX_DEFAULT_HOST "http://127.0.0.1:8790/"
@@ -35,89 +29,17 @@ const Url& host() {
     return value;
 }
 
-} // namespace pellix::Settings
-
-namespace pellix::Settings {
-
 namespace {
 
-using nlohmann::json;
-
-JsonStore defaults() {
-    return JsonStore(defaultsPath());
+// The build's own service. It stands in as the host of the store the functions below use:
+// none of their values depends on the host, so an invalid PELLIX_HOST troubles host() alone.
+const Url& builtInHost() {
+    static const Url value = hostFrom(nullptr);
+    return value;
 }
 
-JsonStore historyStore() {
-    return JsonStore(historyPath());
-}
-
-// The member stored under `name` when it is of the kind `accepts` takes; nothing otherwise.
-template <typename Accepts> std::optional<json> storedValue(const char* name, Accepts accepts) {
-    const auto document = defaults().read();
-    if (!document || !document->is_object()) {
-        return std::nullopt;
-    }
-    const auto it = document->find(name);
-    if (it == document->end() || !accepts(*it)) {
-        return std::nullopt;
-    }
-    return *it;
-}
-
-// Local state never reports its failures: a value that cannot be stored is simply not kept.
-template <typename Action> void absorbing(Action action) {
-    try {
-        action();
-    } catch (const std::exception&) {
-    }
-}
-
-void store(const char* name, json value) {
-    absorbing([&] {
-        defaults().update([&](std::optional<json> document) {
-            json object = document && document->is_object() ? std::move(*document) : json::object();
-            object[name] = std::move(value);
-            return object;
-        });
-    });
-}
-
-// The entries of a stored document, without those gone at `now`; empty unless the whole
-// document is an array of readable entries.
-std::vector<Upload> decodeHistory(const std::optional<json>& document, Date now) {
-    std::vector<Upload> uploads;
-    if (!document || !document->is_array()) {
-        return uploads;
-    }
-    try {
-        for (std::size_t i = 0; i < document->size(); ++i) {
-            Upload upload = Upload::fromJson((*document)[i], "history[" + std::to_string(i) + "]");
-            if (!upload.gone(now)) {
-                uploads.push_back(std::move(upload));
-            }
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    return uploads;
-}
-
-json encodeHistory(const std::vector<Upload>& uploads) {
-    json array = json::array();
-    for (std::size_t i = 0; i < uploads.size() && i < historyLimit; ++i) {
-        array.push_back(uploads[i].toJson());
-    }
-    return array;
-}
-
-// Reads, changes and writes the history under the store's lock, so that two programs
-// remembering at once both keep their entries.
-template <typename Change> void changeHistory(Date now, Change change) {
-    absorbing([&] {
-        historyStore().update([&](std::optional<json> document) {
-            return encodeHistory(change(decodeHistory(document, now)));
-        });
-    });
+SettingsStore current() {
+    return SettingsStore(defaultsPath(), historyPath(), KeyFile::standard(), builtInHost());
 }
 
 } // namespace
@@ -131,96 +53,55 @@ std::filesystem::path historyPath() {
 }
 
 std::string expiresIn() {
-    const auto value = storedValue("expiresIn", [](const json& v) { return v.is_string(); });
-    return value ? value->get<std::string>() : std::string();
+    return current().expiresIn();
 }
 
 void setExpiresIn(const std::string& value) {
-    store("expiresIn", value);
+    current().setExpiresIn(value);
 }
 
 bool askedAboutKey() {
-    const auto value = storedValue("askedAboutKey", [](const json& v) { return v.is_boolean(); });
-    return value && value->get<bool>();
+    return current().askedAboutKey();
 }
 
 void setAskedAboutKey(bool value) {
-    store("askedAboutKey", value);
+    current().setAskedAboutKey(value);
 }
 
 std::optional<double> retention() {
-    const auto value = storedValue("retentionSeconds", [](const json& v) { return v.is_number(); });
-    const double seconds = value ? value->get<double>() : 0;
-    if (seconds > 0) {
-        return seconds;
-    }
-    return std::nullopt;
+    return current().retention();
 }
 
 void setRetention(std::optional<double> seconds) {
-    store("retentionSeconds", seconds.value_or(0));
+    current().setRetention(seconds);
 }
 
 std::optional<std::string> key(LegacyKeyStore& legacy) {
-    if (auto stored = KeyFile::standard().read()) {
-        return stored;
-    }
-    return migrateFromKeychain(legacy);
+    return current().key(legacy);
 }
 
 void setKey(const std::optional<std::string>& key) {
-    absorbing([&] { KeyFile::standard().write(key); });
+    current().setKey(key);
 }
 
 std::optional<std::string> migrateFromKeychain(LegacyKeyStore& legacy) {
-    std::optional<Bytes> data;
-    absorbing([&] { data = legacy.lookUp(); });
-    if (!data || !Utf8::valid(*data)) {
-        return std::nullopt;
-    }
-    // The key file keeps the key without surrounding white space; the key handed back is
-    // the same text, so this read and every later one agree, and a blank item is no key.
-    const std::string key(Utf8::trimmed(*data));
-    if (key.empty()) {
-        return std::nullopt;
-    }
-    try {
-        KeyFile::standard().write(key);
-    } catch (const std::exception&) {
-        // The item stays where it is, so the next read tries again.
-        return std::nullopt;
-    }
-    absorbing([&] { legacy.remove(); });
-    return key;
+    return current().migrateFromKeychain(legacy);
 }
 
 std::vector<Upload> history(Date now) {
-    return decodeHistory(historyStore().read(), now);
+    return current().history(now);
 }
 
 void setHistory(const std::vector<Upload>& uploads) {
-    absorbing([&] { historyStore().update([&](auto) { return encodeHistory(uploads); }); });
+    current().setHistory(uploads);
 }
 
 void remember(const std::vector<StoredFile>& files, Date now) {
-    const std::optional<double> seconds = retention();
-    changeHistory(now, [&](std::vector<Upload> old) {
-        std::vector<Upload> combined;
-        combined.reserve(files.size() + old.size());
-        for (const StoredFile& file : files) {
-            combined.push_back(Upload::make(file, now, seconds));
-        }
-        combined.insert(combined.end(), std::make_move_iterator(old.begin()),
-                        std::make_move_iterator(old.end()));
-        return combined;
-    });
+    current().remember(files, now);
 }
 
 void forget(const Upload& upload, Date now) {
-    changeHistory(now, [&](std::vector<Upload> old) {
-        std::erase_if(old, [&](const Upload& entry) { return entry.url == upload.url; });
-        return old;
-    });
+    current().forget(upload, now);
 }
 
 } // namespace pellix::Settings

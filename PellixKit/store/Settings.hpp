@@ -1,10 +1,10 @@
 #pragma once
 
-#include "PellixKit/base/Bytes.hpp"
-#include "PellixKit/store/LegacyKeyStore.hpp"
+#include "PellixKit/net/Url.hpp"
 #include "PellixKit/records/StoredFile.hpp"
 #include "PellixKit/records/Upload.hpp"
-#include "PellixKit/net/Url.hpp"
+#include "PellixKit/store/LegacyKeyStore.hpp"
+#include "PellixKit/store/SettingsStore.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -15,7 +15,8 @@
 
 // What outlives a run, shared by both programs: plain values in
 // $XDG_CONFIG_HOME/pellix/defaults.json, the history in $XDG_STATE_HOME/pellix/history.json,
-// the key in the key file. Nothing but the host is held in memory; failures are absorbed.
+// the key in the key file. Each function below works on the SettingsStore of the environment
+// as it is at the call. Nothing but the host is held in memory; failures are absorbed.
 namespace pellix::Settings {
 
 // PELLIX_HOST holds something that is not an absolute http or https URL.
@@ -63,6 +64,6 @@ std::optional<std::string> migrateFromKeychain(LegacyKeyStore& legacy);
 std::filesystem::path defaultsPath();
 std::filesystem::path historyPath();
 
-inline constexpr std::size_t historyLimit = 20;
+inline constexpr std::size_t historyLimit = SettingsStore::historyLimit;
 
 } // namespace pellix::Settings

@@ -65,6 +65,25 @@ TEST(TooLarge, KeepsANameWithSpacesAsItIs) {
               "my clip.mov is 2 KB, over the 1 KB a file your plan takes.");
 }
 
+// For a size not known yet: the same ceiling and tails, without the size.
+TEST(OverCeiling, NamesTheCeilingAndWhatRaisesIt) {
+    const struct {
+        Limits::Tier tier;
+        const char* sentence;
+    } cases[] = {
+        {Limits::Tier::anonymous, "This upload is over the 25 MB a file can be without a key. A "
+                                  "free key raises that: pellix.example:8443/app"},
+        {Limits::Tier::free, "This upload is over the 25 MB a file your plan takes. Pro takes "
+                             "larger files: pellix.example:8443/app"},
+        {Limits::Tier::paying, "This upload is over the 25 MB a file your plan takes."},
+    };
+    for (const auto& example : cases) {
+        EXPECT_EQ(
+            Limits::overCeiling("This upload", 25000000, example.tier, "pellix.example:8443/app"),
+            example.sentence);
+    }
+}
+
 TEST(AppPage, IsHostWithPortThenApp) {
     EXPECT_EQ(Limits::appPage(*Url::parse("https://pellix.example/")), "pellix.example/app");
     EXPECT_EQ(Limits::appPage(*Url::parse("http://127.0.0.1:8790/")), "127.0.0.1:8790/app");

@@ -1,5 +1,4 @@
 #include "pellix-server/CommandLine.hpp"
-#include "pellix-server/Duration.hpp"
 #include "pellix-server/FileNames.hpp"
 #include "pellix-server/FileRoute.hpp"
 #include "pellix-server/KeyRing.hpp"
@@ -65,17 +64,6 @@ TEST(FileRoute, ShowsInPlaceOnlyPassiveTypes) {
          {"text/html", "image/svg+xml", "application/xhtml+xml", "text/javascript",
           "application/pdf", "text/xml", "application/octet-stream", ""}) {
         EXPECT_FALSE(FileRoute::safeInline(download)) << download;
-    }
-}
-
-TEST(Duration, ReadsMinutesHoursAndDays) {
-    using std::chrono::seconds;
-    EXPECT_EQ(Duration::parse("30m"), seconds{1800});
-    EXPECT_EQ(Duration::parse("12h"), seconds{43200});
-    EXPECT_EQ(Duration::parse("7d"), seconds{604800});
-    for (const char* bad : {"", "m", "0m", "-5m", "5", "5s", "5M", "1.5h", " 5m", "5m ", "+5m",
-                            "99999999999d", "400000d"}) {
-        EXPECT_EQ(Duration::parse(bad), std::nullopt) << bad;
     }
 }
 

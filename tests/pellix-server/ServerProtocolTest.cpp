@@ -167,32 +167,34 @@ TEST_F(ServerProtocol, ExpiryHeaderWithinThePlan) {
 }
 
 TEST_F(ServerProtocol, RefusesFilesOverTheCeilingWithASentence) {
-    const std::string free = "free";
     const struct {
-        std::optional<std::string> key;
+        std::optional<PlanKind> plan;
         std::size_t size;
         int status;
         std::string text;
     } cases[] = {
         {std::nullopt, 1000, 201, ""},
         {std::nullopt, 1001, 413,
-         "big.bin is larger than the 1 KB a file can be without a key. A free key raises that; "
-         "see 127.0.0.1:PORT/app."},
-        {free, 5000, 201, ""},
-        {free, 5001, 413,
-         "big.bin is larger than the 5 KB a file your plan takes. Pro takes larger files; see "
-         "127.0.0.1:PORT/app."},
+         "big.bin is over the 1 KB a file can be without a key. A free key raises that: "
+         "127.0.0.1:PORT/app"},
+        {PlanKind::free, 5000, 201, ""},
+        {PlanKind::free, 5001, 413,
+         "big.bin is over the 5 KB a file your plan takes. Pro takes larger files: "
+         "127.0.0.1:PORT/app"},
+        {PlanKind::pro, 100001, 413, "big.bin is over the 100 KB a file your plan takes."},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.size);
         // A fresh key each time, so the quota plays no part.
         const auto result =
             upload({filePart("big.bin", std::string(example.size, 'z'))},
-                   example.key ? bearer(addKey(PlanKind::free)) : httplib::Headers{});
+                   example.plan ? bearer(addKey(*example.plan)) : httplib::Headers{});
         ASSERT_EQ(result->status, example.status) << result->body;
         if (example.status != 201) {
             std::string text = example.text;
-            text.replace(text.find("PORT"), 4, std::to_string(server->port()));
+            if (const auto port = text.find("PORT"); port != std::string::npos) {
+                text.replace(port, 4, std::to_string(server->port()));
+            }
             EXPECT_EQ(error(result), text);
         }
     }
@@ -409,7 +411,7 @@ TEST_F(ServerProtocol, AnOversizedPartIsRefusedAsSoonAsItIsOver) {
                              boundary + "\r\nContent-Length: 50000\r\n\r\n";
     const std::string answer = exchange(server->port(), head + start, false);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
-    EXPECT_NE(answer.find("big.bin is larger than the 1 KB"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("big.bin is over the 1 KB"), std::string::npos) << answer;
     EXPECT_EQ(stored(), 0u);
     EXPECT_EQ(temporary(), 0u);
 }

@@ -98,22 +98,22 @@ TEST_F(UploaderEndToEnd, ProKeepsUntilDeleted) {
 }
 
 TEST_F(UploaderEndToEnd, RefusalsCarryTheServicesSentence) {
-    const std::string appPage = "127.0.0.1:" + std::to_string(server->port()) + "/app.";
+    const std::string appPage = "127.0.0.1:" + std::to_string(server->port()) + "/app";
     // Over the anonymous ceiling: refused while the body is still on its way.
     const auto tooLarge = refusal([&] {
         uploader().upload({{"clip.mov", std::string(500'000, 'c')}}, std::nullopt);
     });
     EXPECT_EQ(tooLarge.status(), 413);
-    EXPECT_EQ(tooLarge.errorDescription(), "clip.mov is larger than the 1 KB a file can be "
-                                           "without a key. A free key raises that; see " +
+    EXPECT_EQ(tooLarge.errorDescription(), "clip.mov is over the 1 KB a file can be "
+                                           "without a key. A free key raises that: " +
                                                appPage);
     // So large that its length alone rules it out: refused before the body is read.
     const auto huge = refusal([&] {
         uploader().upload({{"clip.mov", std::string(3'000'000, 'c')}}, std::nullopt);
     });
     EXPECT_EQ(huge.status(), 413);
-    EXPECT_EQ(huge.errorDescription(), "This upload is larger than the 1 KB a file can be "
-                                       "without a key. A free key raises that; see " +
+    EXPECT_EQ(huge.errorDescription(), "This upload is over the 1 KB a file can be "
+                                       "without a key. A free key raises that: " +
                                            appPage);
 
     const auto badExpiry = refusal([&] {

@@ -1,6 +1,6 @@
 // The multipart writer against a plain write(2) of the same bytes to the same directory.
 #include "PellixKit/base/TempFile.hpp"
-#include "PellixKit/net/Uploader.hpp"
+#include "PellixKit/net/MultipartWriter.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +19,9 @@ std::vector<Payload> payloads(std::int64_t bytes) {
 
 void multipartWriter(benchmark::State& state) {
     const auto items = payloads(state.range(0));
+    const pellix::MultipartWriter writer("pellix-shot-00000000-0000-0000-0000-000000000000");
     for (auto _ : state) {
-        const pellix::TempFile body =
-            pellix::Uploader::write(items, "pellix-shot-00000000-0000-0000-0000-000000000000");
+        const pellix::TempFile body = writer.write(items);
         benchmark::DoNotOptimize(body.path());
     }
     state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -52,5 +52,9 @@ void plainWrite(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(multipartWriter)->Arg(1 << 10)->Arg(10 << 20)->Arg(256 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(multipartWriter)
+    ->Arg(1 << 10)
+    ->Arg(10 << 20)
+    ->Arg(256 << 20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(plainWrite)->Arg(1 << 10)->Arg(10 << 20)->Arg(256 << 20)->Unit(benchmark::kMillisecond);

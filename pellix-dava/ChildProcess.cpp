@@ -226,23 +226,11 @@ std::optional<Bytes> ChildProcess::read(const std::filesystem::path& program,
     Child child(*pid);
     output->writeEnd.reset();
 
-    Bytes bytes;
-    char buffer[65536];
-    while (true) {
-        if (!await(output->readEnd.get(), POLLIN, patience)) {
-            return std::nullopt;
-        }
-        const ssize_t got = ::read(output->readEnd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
+    // Each read waits at most `patience` for the child to write.
+    const FileDescriptor& readEnd = output->readEnd;
+    auto bytes = readEnd.readAll(0, [&] { return await(readEnd.get(), POLLIN, patience); });
+    if (!bytes) {
+        return std::nullopt;
     }
     if (child.wait(patience) != 0) {
         return std::nullopt;

@@ -9,8 +9,7 @@ namespace pellix::server {
 
 namespace fs = std::filesystem;
 
-BlobStore::BlobStore(fs::path dataDir)
-    : blobs_(dataDir / "blobs"), tmp_(std::move(dataDir) / "tmp") {
+BlobStore::BlobStore(const fs::path& dataDir) : blobs_(dataDir / "blobs"), tmp_(dataDir / "tmp") {
     fs::create_directories(blobs_);
     fs::create_directories(tmp_);
     for (const auto& entry : fs::directory_iterator(tmp_)) {

@@ -14,7 +14,7 @@ namespace pellix::server {
 class BlobStore {
   public:
     // Creates the directories and empties DATA/tmp, where a crash may have left pieces.
-    explicit BlobStore(std::filesystem::path dataDir);
+    explicit BlobStore(const std::filesystem::path& dataDir);
 
     // A new empty 0600 file in DATA/tmp, removed again unless commit() takes it.
     TempFile createTemp() const;

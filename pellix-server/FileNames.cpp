@@ -1,6 +1,7 @@
 #include "pellix-server/FileNames.hpp"
 
 #include "PellixKit/base/Utf8.hpp"
+#include "PellixKit/net/PercentEncoding.hpp"
 
 #include <cstdint>
 
@@ -49,24 +50,6 @@ std::optional<std::string> safeBaseName(std::string_view raw) {
     return name;
 }
 
-std::string percentEncoded(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
-            byte == '~') {
-            encoded += c;
-        } else {
-            encoded += '%';
-            encoded += hex[byte >> 4];
-            encoded += hex[byte & 15];
-        }
-    }
-    return encoded;
-}
-
 std::string attachment(std::string_view name) {
     // A plain ASCII fallback for old clients, and the exact name in RFC 5987 form.
     std::string fallback;
@@ -74,7 +57,8 @@ std::string attachment(std::string_view name) {
         const auto byte = static_cast<unsigned char>(c);
         fallback += (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') ? '_' : c;
     }
-    return "attachment; filename=\"" + fallback + "\"; filename*=UTF-8''" + percentEncoded(name);
+    return "attachment; filename=\"" + fallback + "\"; filename*=UTF-8''" +
+           PercentEncoding::encode(name);
 }
 
 } // namespace pellix::server::FileNames

@@ -12,9 +12,6 @@ namespace pellix::server::FileNames {
 // nullopt when nothing usable is left ("", "..", "../", only control characters).
 std::optional<std::string> safeBaseName(std::string_view raw);
 
-// Every byte outside A-Z a-z 0-9 - . _ ~ as %XX, for a URL path segment.
-std::string percentEncoded(std::string_view text);
-
 // A Content-Disposition value that makes browsers download instead of display.
 std::string attachment(std::string_view name);
 

@@ -51,7 +51,7 @@ std::string KeyRing::hash(std::string_view key) {
 }
 
 std::string KeyRing::add(PlanKind plan, Date now) {
-    const std::string key = "plx_" + RandomText::base62(32);
+    std::string key = "plx_" + RandomText::base62(32);
     const auto lock = db_.lock();
     db_.prepare("INSERT INTO keys (hash, plan, created_at) VALUES (?, ?, ?)")
         .bind(1, hash(key))

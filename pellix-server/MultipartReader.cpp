@@ -1,21 +1,13 @@
 #include "pellix-server/MultipartReader.hpp"
 
+#include "PellixKit/base/Ascii.hpp"
 #include "PellixKit/net/PercentEncoding.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace pellix::server {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return result;
-}
 
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -35,19 +27,19 @@ struct Parameter {
 // paths unescaped.
 std::string splitParameters(std::string_view text, std::vector<Parameter>& parameters) {
     std::size_t at = text.find(';');
-    const std::string type = lower(trimmed(text.substr(0, at)));
+    std::string type = Ascii::lowered(trimmed(text.substr(0, at)));
     while (at != std::string_view::npos && at < text.size()) {
         ++at;
         const std::size_t equals = text.find_first_of("=;", at);
         if (equals == std::string_view::npos || text[equals] == ';') {
             const std::string_view bare = trimmed(text.substr(at, equals - at));
             if (!bare.empty()) {
-                parameters.push_back({lower(bare), {}});
+                parameters.push_back({Ascii::lowered(bare), {}});
             }
             at = equals;
             continue;
         }
-        Parameter parameter{lower(trimmed(text.substr(at, equals - at))), {}};
+        Parameter parameter{Ascii::lowered(trimmed(text.substr(at, equals - at))), {}};
         at = equals + 1;
         while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) {
             ++at;
@@ -87,7 +79,7 @@ std::string splitParameters(std::string_view text, std::vector<Parameter>& param
 // RFC 5987 ext-value: charset'language'percent-encoded. Only UTF-8 is taken.
 std::optional<std::string> extendedValue(std::string_view value) {
     const auto quote = value.find('\'');
-    if (quote == std::string_view::npos || lower(value.substr(0, quote)) != "utf-8") {
+    if (quote == std::string_view::npos || Ascii::lowered(value.substr(0, quote)) != "utf-8") {
         return std::nullopt;
     }
     const auto second = value.find('\'', quote + 1);
@@ -201,7 +193,7 @@ bool MultipartReader::readAfterDelimiter() {
         }
         return false;
     }
-    if (trimmed(std::string_view(buffer_).substr(0, lineEnd)).size() != 0) {
+    if (!trimmed(std::string_view(buffer_).substr(0, lineEnd)).empty()) {
         throw MultipartError("A multipart boundary in the upload is followed by stray text.");
     }
     buffer_.erase(0, lineEnd + 2);
@@ -257,7 +249,7 @@ PartHead MultipartReader::parseHead(std::string_view block) const {
         if (colon == std::string_view::npos || colon == 0) {
             throw MultipartError("A part of the upload has a malformed header line.");
         }
-        const std::string name = lower(trimmed(line.substr(0, colon)));
+        const std::string name = Ascii::lowered(trimmed(line.substr(0, colon)));
         const std::string_view value = trimmed(line.substr(colon + 1));
         if (name == "content-type") {
             head.contentType = std::string(value);

@@ -111,7 +111,7 @@ void Server::route() {
             return 100;
         });
     http.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, std::exception_ptr error) {
+        [](const httplib::Request&, httplib::Response& response, const std::exception_ptr& error) {
             try {
                 std::rethrow_exception(error);
             } catch (const std::exception& caught) {

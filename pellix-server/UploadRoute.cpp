@@ -1,7 +1,6 @@
 #include "pellix-server/UploadRoute.hpp"
 
 #include "pellix-server/Connection.hpp"
-#include "pellix-server/FileNames.hpp"
 #include "pellix-server/HttpRefusal.hpp"
 #include "pellix-server/MultipartReader.hpp"
 #include "pellix-server/RandomText.hpp"
@@ -9,6 +8,7 @@
 #include "pellix-server/UploadReceiver.hpp"
 
 #include "PellixKit/net/MediaTypes.hpp"
+#include "PellixKit/net/PercentEncoding.hpp"
 #include "PellixKit/records/Expiry.hpp"
 #include "PellixKit/records/Limits.hpp"
 #include "PellixKit/records/StoredFile.hpp"
@@ -262,7 +262,7 @@ void UploadRoute::handle(const httplib::Request& request, httplib::Response& res
         nlohmann::json files = nlohmann::json::array();
         for (const auto& record : records) {
             const auto url = Url::parse(state_.publicUrl() + "f/" + record.id + "/" +
-                                        FileNames::percentEncoded(record.name));
+                                        PercentEncoding::encode(record.name));
             files.push_back(
                 StoredFile{*url, record.name, record.sizeBytes, record.expiresAt}.toJson());
         }

@@ -1,86 +1,21 @@
 #include "PellixKit/clipboard/Clipboard.hpp"
 
+#include "PellixKit/base/Ascii.hpp"
 #include "PellixKit/base/FileDescriptor.hpp"
 
-#include "PellixKit/net/PercentEncoding.hpp"
 #include "PellixKit/clipboard/internal/PngConversion.hpp"
+#include "PellixKit/net/PercentEncoding.hpp"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace pellix::Clipboard {
 
-namespace {
-
-// Sizes the buffer for `size` bytes. A large buffer is mapped fresh by the allocator, and
-// filling it page by page costs more than reading the file: huge pages spare most of those
-// page faults.
-void makeRoom(Bytes& data, std::size_t size) {
-    constexpr std::uintptr_t hugePage = 2u << 20;
-    data.reserve(size);
-    if (size >= 4 * hugePage) {
-        const auto start = reinterpret_cast<std::uintptr_t>(data.data());
-        const std::uintptr_t begin = (start + hugePage - 1) & ~(hugePage - 1);
-        const std::uintptr_t end = (start + size) & ~(hugePage - 1);
-        if (end > begin) {
-            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-        }
-    }
-    data.resize(size);
-}
-
-// Reads to end of file into one buffer sized from `expected`. One spare byte lets the
-// final zero-length read land without growing; files that grew, or that report a size of
-// 0 as /proc files do, grow the buffer geometrically.
-std::optional<Bytes> readToEnd(int fd, std::size_t expected) {
-    constexpr std::size_t minimumChunk = 64 * 1024;
-    Bytes data;
-    makeRoom(data, expected > 0 ? expected + 1 : minimumChunk);
-    std::size_t used = 0;
-    for (;;) {
-        if (used == data.size()) {
-            data.resize(data.size() + std::max(data.size(), minimumChunk));
-        }
-        const ssize_t got = ::read(fd, data.data() + used, data.size() - used);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        used += static_cast<std::size_t>(got);
-    }
-    data.resize(used);
-    return data;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url) {
     constexpr std::string_view scheme = "file:";
-    if (url.size() < scheme.size() || !equalsIgnoringCase(url.substr(0, scheme.size()), scheme)) {
+    if (url.size() < scheme.size() ||
+        !Ascii::equalsIgnoringCase(url.substr(0, scheme.size()), scheme)) {
         return std::nullopt;
     }
     std::string_view rest = url.substr(scheme.size());
@@ -90,7 +25,7 @@ std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url) {
         const auto slash = rest.find('/');
         const std::string_view host = rest.substr(0, slash);
         // A file on another machine would mean fetching it over the network.
-        if (!host.empty() && !equalsIgnoringCase(host, "localhost")) {
+        if (!host.empty() && !Ascii::equalsIgnoringCase(host, "localhost")) {
             return std::nullopt;
         }
         if (slash == std::string_view::npos) {
@@ -121,7 +56,7 @@ std::optional<Payload> payload(const std::filesystem::path& path) {
     const std::size_t expected = S_ISREG(status.st_mode) && status.st_size > 0
                                      ? static_cast<std::size_t>(status.st_size)
                                      : 0;
-    auto data = readToEnd(fd.get(), expected);
+    auto data = fd.readAll(expected);
     if (!data) {
         return std::nullopt;
     }

@@ -1,8 +1,8 @@
 #include "PellixKit/net/MediaTypes.hpp"
 
+#include "PellixKit/base/Ascii.hpp"
 #include "PellixKit/store/WholeFile.hpp"
 
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -22,14 +22,6 @@ struct Glob {
     std::string lowerExtension;
     bool caseSensitive = false;
 };
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return out;
-}
 
 // The text after the last dot of the last path component; empty when there is none.
 std::string extensionOf(std::string_view name) {
@@ -78,7 +70,7 @@ std::optional<Glob> parseLine(std::string_view line) {
     glob.weight = std::atoi(std::string(weight).c_str());
     glob.type = std::string(type);
     glob.extension = std::string(pattern.substr(2));
-    glob.lowerExtension = lowered(glob.extension);
+    glob.lowerExtension = Ascii::lowered(glob.extension);
     std::string_view flags = nextField(line, ':');
     while (!flags.empty()) {
         glob.caseSensitive = glob.caseSensitive || nextField(flags, ',') == "cs";
@@ -108,7 +100,7 @@ std::vector<Glob> readGlobs(const std::vector<std::filesystem::path>& files) {
 // one that matches only when case is ignored; within a pass the highest weight wins, and
 // among equal weights the first one listed.
 std::optional<std::string> lookUp(const std::vector<Glob>& globs, const std::string& extension) {
-    const std::string lower = lowered(extension);
+    const std::string lower = Ascii::lowered(extension);
     for (const bool exact : {true, false}) {
         const Glob* best = nullptr;
         for (const auto& glob : globs) {
@@ -182,7 +174,7 @@ std::optional<std::string> builtIn(const std::string& extension) {
         {"7z", "application/x-7z-compressed"},
         {"rar", "application/vnd.rar"},
     };
-    const std::string lower = lowered(extension);
+    const std::string lower = Ascii::lowered(extension);
     for (const auto& entry : table) {
         if (lower == entry.extension) {
             return entry.type;

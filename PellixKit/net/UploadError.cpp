@@ -1,5 +1,7 @@
 #include "PellixKit/net/UploadError.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace pellix {
 
 namespace {
@@ -38,6 +40,28 @@ UploadError UploadError::unreadable(std::string description) {
 
 UploadError UploadError::nothingToSend() {
     return {Kind::nothingToSend, 0, {}};
+}
+
+std::string refusalReason(const Bytes& body, long status) {
+    const nlohmann::json json = nlohmann::json::parse(body, nullptr, false);
+    if (json.is_object()) {
+        const auto error = json.find("error");
+        if (error != json.end() && error->is_string() &&
+            !error->get_ref<const std::string&>().empty()) {
+            return error->get<std::string>();
+        }
+    }
+    // Not the service's own words; the status speaks instead.
+    switch (status) {
+    case 401:
+        return "That key is not one this instance knows.";
+    case 429:
+        return "Too many uploads from here just now. Wait a minute, or add a key.";
+    case 413:
+        return "That file is larger than this instance, or something in front of it, will take.";
+    default:
+        return "The server answered " + std::to_string(status) + ".";
+    }
 }
 
 } // namespace pellix

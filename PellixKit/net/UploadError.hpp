@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PellixKit/base/Bytes.hpp"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -38,5 +40,9 @@ class UploadError : public std::exception {
     std::string detail_;
     std::string description_;
 };
+
+// The user-facing reason for a request the service refused with `status`: the "error" text
+// of its JSON answer when there is one, else a sentence for the status.
+std::string refusalReason(const Bytes& body, long status);
 
 } // namespace pellix

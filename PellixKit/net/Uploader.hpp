@@ -1,18 +1,16 @@
 #pragma once
 
-#include "PellixKit/net/HttpSession.hpp"
 #include "PellixKit/clipboard/Payload.hpp"
+#include "PellixKit/net/HttpSession.hpp"
+#include "PellixKit/net/UploadError.hpp"
+#include "PellixKit/net/Url.hpp"
 #include "PellixKit/records/PublicLimits.hpp"
 #include "PellixKit/records/Standing.hpp"
 #include "PellixKit/records/StoredFile.hpp"
-#include "PellixKit/base/TempFile.hpp"
-#include "PellixKit/net/UploadError.hpp"
-#include "PellixKit/net/Url.hpp"
 
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace pellix {
@@ -40,19 +38,14 @@ class Uploader {
     // DELETE of a stored file's URL, exactly as the service gave it; 204 and 404 succeed.
     void deleteFile(const Url& url) const;
 
-    // The pieces below are the upload's own; they are public so tests can reach them.
-
-    // Writes the multipart body into a new 0600 file in the temporary directory. The file
-    // is removed again when writing fails part-way.
-    static TempFile write(const std::vector<Payload>& payloads, std::string_view boundary);
-    // The MIME type for a file name's extension, or "application/octet-stream".
-    static std::string mediaType(std::string_view name);
-    // The user-facing reason for a refused request.
-    static std::string reason(const Bytes& body, long status);
-
     bool operator==(const Uploader&) const = default;
 
   private:
+    struct Exchange;
+    // Sends one request and gives the answer when its status is one the request expects;
+    // a failed transport is UploadError::unreachable, any other status the refusal.
+    HttpResponse exchange(const Exchange& exchange) const;
+
     Url host_;
     std::optional<std::string> token_;
     std::shared_ptr<HttpSession> session_;

@@ -1,22 +1,10 @@
 #include "PellixKit/net/Url.hpp"
 
-#include <curl/curl.h>
-
-#include <memory>
+#include "PellixKit/net/internal/CurlHandles.hpp"
 
 namespace pellix {
 
 namespace {
-
-struct UrlHandleDeleter {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlHandleDeleter>;
-
-struct CurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 
 UrlHandle parsed(const std::string& text) {
     UrlHandle handle(curl_url());

@@ -2,14 +2,10 @@
 
 #include "PellixKit/base/FileDescriptor.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace pellix::WholeFile {
-
-namespace {} // namespace
 
 std::optional<Bytes> read(const std::filesystem::path& path) {
     // Without O_NONBLOCK, opening a FIFO put in the file's place would wait for a writer
@@ -19,21 +15,7 @@ std::optional<Bytes> read(const std::filesystem::path& path) {
     if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    Bytes contents;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return contents;
-        }
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
+    return fd.readAll(static_cast<std::size_t>(info.st_size));
 }
 
 } // namespace pellix::WholeFile

@@ -1,12 +1,11 @@
 #include "tests/PellixKit/TestImages.hpp"
 
+#include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <png.h>
 #include <tiffio.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -18,11 +17,6 @@ struct TiffCloser {
     void operator()(TIFF* tiff) const { TIFFClose(tiff); }
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
-
-Bytes contentsOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 TiffHandle created(const std::filesystem::path& path) {
     TiffHandle tiff(TIFFOpen(path.c_str(), "w"));

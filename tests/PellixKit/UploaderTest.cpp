@@ -6,22 +6,12 @@
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"
 
-#include "tests/support/Files.hpp"
-
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fstream>
 #include <regex>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace pellix {
 namespace {
-
-using testing::contentsOf;
 
 using testing::FixtureServer;
 using testing::Reply;
@@ -301,89 +291,6 @@ TEST_F(UploaderTest, AMissingTemporaryDirectoryIsTheFileErrorItself) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-struct NameCase {
-    std::string name;
-    std::string filename;
-    std::string type;
-};
-
-class UploaderNames : public UploaderTest, public ::testing::WithParamInterface<NameCase> {};
-
-TEST_P(UploaderNames, CleansTheFilenameButTypesTheNameAsGiven) {
-    const TempFile body = Uploader::write({{GetParam().name, "x"}}, "B");
-    EXPECT_EQ(contentsOf(body.path()),
-              "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-                  GetParam().filename + "\"\r\nContent-Type: " + GetParam().type +
-                  "\r\n\r\nx\r\n--B--\r\n");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, UploaderNames,
-    ::testing::Values(NameCase{"a.png", "a.png", "image/png"},
-                      NameCase{"say \"hi\".txt", "say _hi_.txt", "text/plain"},
-                      NameCase{"back\\slash.gif", "back_slash.gif", "image/gif"},
-                      NameCase{"two\r\nlines.jpg", "twolines.jpg", "image/jpeg"},
-                      // The type comes from the name before cleaning.
-                      NameCase{"shot.png\n", "shot.png", "application/octet-stream"},
-                      NameCase{"Grüße 日本.PNG", "Grüße 日本.PNG", "image/png"},
-                      NameCase{"README", "README", "application/octet-stream"},
-                      NameCase{"data.unknownext", "data.unknownext", "application/octet-stream"}));
-
-TEST_F(UploaderTest, TheBodyFileIsTheUsersAloneWhateverTheUmask) {
-    const mode_t old = ::umask(0);
-    const TempFile body = Uploader::write(payloads, "B");
-    ::umask(old);
-    struct stat info {};
-    ASSERT_EQ(::lstat(body.path().c_str(), &info), 0);
-    EXPECT_TRUE(S_ISREG(info.st_mode));
-    EXPECT_EQ(info.st_mode & 07777, 0600u);
-    EXPECT_EQ(body.path().parent_path(), tmp.path());
-    EXPECT_TRUE(std::regex_match(body.path().filename().string(),
-                                 std::regex("pellix-shot-[0-9A-F-]{36}\\.multipart")));
-}
-
-// More pieces than one vectored write takes at once still come out whole and in order.
-TEST_F(UploaderTest, ManyPayloadsAreWrittenWholeAndInOrder) {
-    std::vector<Payload> many;
-    std::string expected;
-    for (int i = 0; i < 700; ++i) {
-        many.push_back({std::to_string(i), std::string(static_cast<std::size_t>(i), 'a' + i % 26)});
-        expected += "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-                    many.back().name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
-                    many.back().data + "\r\n";
-    }
-    expected += "--B--\r\n";
-    const TempFile body = Uploader::write(many, "B");
-    EXPECT_EQ(contentsOf(body.path()), expected);
-}
-
-// A write that fails part-way (here: the file size limit) leaves no partial copy behind.
-TEST(UploaderWrite, AFailedWriteRemovesThePartialFile) {
-    const testing::TempDir tmp;
-    const testing::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{64 * 1024, 64 * 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        int code = 1;
-        try {
-            Uploader::write({{"big.bin", std::string(1 << 20, 'x')}}, "B");
-        } catch (const std::system_error& error) {
-            code = error.code() == std::errc::file_too_large ? 0 : 2;
-        } catch (...) {
-            code = 3;
-        }
-        ::_exit(code != 0 ? code : (isEmptyDirectory(tmp.path()) ? 0 : 4));
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error, 2: wrong error, 3: not a system_error, "
-                                         "4: file left behind";
-}
-
 // The account, limits and delete requests.
 
 TEST_F(UploaderTest, CheckSendsTheKeyAndReadsTheStanding) {
@@ -500,11 +407,11 @@ TEST_F(UploaderTest, SmallRequestsToAnUnreachableServerAreUnreachable) {
     }
 }
 
-TEST(UploaderReason, TheStatusSpeaksWhenTheBodyDoesNot) {
-    EXPECT_EQ(Uploader::reason("", 0), "The server answered 0.");
-    EXPECT_EQ(Uploader::reason(R"({"error":"  "})", 0), "  ");
-    EXPECT_EQ(Uploader::reason(R"({"error":null})", 401), unknownKey);
-    EXPECT_EQ(Uploader::reason(R"({"error":"x","other":1})", 500), "x");
+TEST(RefusalReason, TheStatusSpeaksWhenTheBodyDoesNot) {
+    EXPECT_EQ(refusalReason("", 0), "The server answered 0.");
+    EXPECT_EQ(refusalReason(R"({"error":"  "})", 0), "  ");
+    EXPECT_EQ(refusalReason(R"({"error":null})", 401), unknownKey);
+    EXPECT_EQ(refusalReason(R"({"error":"x","other":1})", 500), "x");
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 // The multipart writer, checked by reading its output back with a parser of its own: every
 // part is recovered in order, its name cleaned, its bytes equal.
-#include "PellixKit/net/Uploader.hpp"
+#include "PellixKit/net/MediaTypes.hpp"
+#include "PellixKit/net/MultipartWriter.hpp"
+#include "PellixKit/store/WholeFile.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +19,14 @@ constexpr std::string_view boundary = "pellix-shot-3F2504E0-4F89-41D3-9A0C-0305E
     std::abort();
 }
 
-std::string cleaned(const std::string& name) {
-    std::string out;
-    for (const char c : name) {
-        if (c == '\\' || c == '"') {
-            out += '_';
-        } else if (c != '\r' && c != '\n') {
-            out += c;
-        }
-    }
-    return out;
+// What the writer must make of a name, said another way than the writer says it: without
+// line breaks, with "_" for quotes and backslashes.
+std::string cleaned(std::string name) {
+    std::erase(name, '\r');
+    std::erase(name, '\n');
+    std::replace(name.begin(), name.end(), '"', '_');
+    std::replace(name.begin(), name.end(), '\\', '_');
+    return name;
 }
 
 // Payloads from the input: records of [name length][data length][name][data], lengths one byte.
@@ -102,16 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (payloads.empty() || input.find(boundary) != std::string_view::npos) {
         return 0;
     }
-    const pellix::TempFile file = pellix::Uploader::write(payloads, boundary);
-    std::ifstream in(file.path(), std::ios::binary);
-    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto parts = parse(body);
+    const pellix::TempFile file = pellix::MultipartWriter(std::string(boundary)).write(payloads);
+    const auto parts = parse(pellix::WholeFile::read(file.path()).value_or(""));
     if (parts.size() != payloads.size()) {
         fail();
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
         if (parts[i].filename != cleaned(payloads[i].name) || parts[i].data != payloads[i].data ||
-            parts[i].contentType != pellix::Uploader::mediaType(payloads[i].name) ||
+            parts[i].contentType != pellix::MediaTypes::forName(payloads[i].name) ||
             parts[i].filename.find_first_of("\r\n\"\\") != std::string::npos) {
             fail();
         }

@@ -1,11 +1,11 @@
 #include "pellix-dava/ChildProcess.hpp"
 
+#include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace pellix::cli {
 namespace {
@@ -54,10 +54,7 @@ TEST(ChildProcess, FeedsTheInputAndSeesTheExitStatus) {
     const std::string input = std::string(200000, 'y') + "\nlast";
     EXPECT_TRUE(ChildProcess::write(tool("sh"), {"-c", "cat > " + file.string()},
                                     Environment::current(), input, 2s));
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream read;
-    read << in.rdbuf();
-    EXPECT_EQ(read.str(), input);
+    EXPECT_EQ(testing::contentsOf(file), input);
 
     EXPECT_FALSE(ChildProcess::write(tool("sh"), {"-c", "cat >/dev/null; exit 3"},
                                      Environment::current(), "text", 2s));

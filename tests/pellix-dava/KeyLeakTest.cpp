@@ -1,6 +1,7 @@
 // The key goes to the service in its header and nowhere else: not into an output, a log,
 // a temporary file, the history or the service's database.
 #include "tests/pellix-dava/ToolProcess.hpp"
+#include "tests/support/Files.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -8,21 +9,14 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 
 namespace pellix::cli {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::contentsOf;
 using testing::TempDir;
 using testing::ToolProcess;
-
-std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream read;
-    read << in.rdbuf();
-    return read.str();
-}
 
 TEST(KeyLeak, TheKeyAppearsNowhereButInTheKeyFile) {
     const auto serverProgram = ToolProcess::built("pellix-server/pellix-server");
@@ -116,7 +110,7 @@ TEST(KeyLeak, TheKeyAppearsNowhereButInTheKeyFile) {
             continue;
         }
         ++files;
-        const std::string bytes = contents(entry.path());
+        const std::string bytes = contentsOf(entry.path());
         for (const std::string& secret : {key, unknownKey}) {
             EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path() << " holds a key";
         }

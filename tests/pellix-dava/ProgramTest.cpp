@@ -1,6 +1,7 @@
 // The built program, run as a user runs it: history, temporary files and signals.
 #include "pellix-dava/CommandLine.hpp"
 #include "tests/pellix-dava/ToolProcess.hpp"
+#include "tests/support/Files.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -14,12 +15,12 @@
 #include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <thread>
 
 namespace pellix::cli {
 namespace {
 
+using testing::contentsOf;
 using testing::FixtureServer;
 using testing::TempDir;
 using testing::ToolProcess;
@@ -27,13 +28,6 @@ using testing::ToolProcess;
 const std::string twoFiles =
     R"({"files":[{"url":"https://pellix.example/u/Q1.txt","name":"a.txt","size_bytes":6},)"
     R"({"url":"https://pellix.example/u/Q2.png","name":"b.png","size_bytes":4}]})";
-
-std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream read;
-    read << in.rdbuf();
-    return read.str();
-}
 
 class Program : public ::testing::Test {
   protected:
@@ -72,7 +66,7 @@ TEST_F(Program, AnUploadIsPrintedAndRecordedInTheHistory) {
     EXPECT_EQ(result.err, "");
     ASSERT_EQ(server.requests().size(), 1U);
 
-    const auto stored = nlohmann::json::parse(contents(history()));
+    const auto stored = nlohmann::json::parse(contentsOf(history()));
     ASSERT_TRUE(stored.is_array());
     ASSERT_EQ(stored.size(), 2U);
     EXPECT_EQ(stored[0]["url"], "https://pellix.example/u/Q1.txt");
@@ -85,7 +79,7 @@ TEST_F(Program, AFailureLeavesTheHistoryAsItWas) {
     FixtureServer server;
     server.respond(201, twoFiles);
     ASSERT_TRUE(run({file("a.txt").string()}, server.url("/")).exited(0));
-    const std::string before = contents(history());
+    const std::string before = contentsOf(history());
 
     FixtureServer refusing;
     refusing.respond(413, "");
@@ -94,7 +88,7 @@ TEST_F(Program, AFailureLeavesTheHistoryAsItWas) {
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(refused.err, "pellix-shot: That file is larger than this instance, or something in "
                            "front of it, will take.\n");
-    EXPECT_EQ(contents(history()), before);
+    EXPECT_EQ(contentsOf(history()), before);
     EXPECT_TRUE(tmpIsEmpty());
 
     const auto unreachable =
@@ -102,7 +96,7 @@ TEST_F(Program, AFailureLeavesTheHistoryAsItWas) {
     EXPECT_TRUE(unreachable.exited(1));
     EXPECT_TRUE(unreachable.err.starts_with("pellix-shot: Could not reach the server: "))
         << unreachable.err;
-    EXPECT_EQ(contents(history()), before);
+    EXPECT_EQ(contentsOf(history()), before);
     EXPECT_TRUE(tmpIsEmpty());
 }
 
@@ -148,7 +142,7 @@ TEST_F(Program, ATemporaryDirectoryThatTakesNoMoreIsReportedInTheSystemsWords) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(tmpIsEmpty());
-    EXPECT_EQ(contents(history()), seeded);
+    EXPECT_EQ(contentsOf(history()), seeded);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -189,8 +183,8 @@ TEST_P(Crowd, KeepsTheNewest20AndTheHistoryIsValidAfterEachRun) {
         EXPECT_TRUE(result.exited(0)) << result.err;
         ASSERT_TRUE(result.out.ends_with("\n")) << result.out;
         printed.insert(result.out.substr(0, result.out.size() - 1));
-        const auto now = nlohmann::json::parse(contents(history()), nullptr, false);
-        ASSERT_TRUE(now.is_array()) << contents(history());
+        const auto now = nlohmann::json::parse(contentsOf(history()), nullptr, false);
+        ASSERT_TRUE(now.is_array()) << contentsOf(history());
         EXPECT_LE(now.size(), 20U);
         snapshots.emplace_back();
         for (const auto& entry : now) {

@@ -1,5 +1,6 @@
 #include "pellix-dava/ToolPasteboard.hpp"
 
+#include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -96,8 +97,7 @@ TEST(ToolPasteboard, TheKeyReachesNoClipboardTool) {
     pasteboard.clear();
     pasteboard.setString("https://pellix.example/u/a.png");
 
-    std::ifstream in(log);
-    const std::string calls{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string calls = testing::contentsOf(log);
     EXPECT_NE(calls.find("ARGV -selection clipboard -i -t UTF8_STRING"), std::string::npos)
         << calls;
     EXPECT_NE(calls.find("ARGV -selection clipboard -o -t TARGETS"), std::string::npos) << calls;

@@ -1,3 +1,4 @@
+#include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
@@ -6,9 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,13 +73,6 @@ struct Child {
     }
 };
 
-std::string read(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(ServeProcess, ManagesKeysServesAndStopsOnSignal) {
     const pellix::testing::TempDir dir;
     const std::string data = (dir / "data").string();
@@ -104,7 +96,7 @@ TEST(ServeProcess, ManagesKeysServesAndStopsOnSignal) {
 
         ::kill(serve.pid, signal);
         EXPECT_EQ(serve.wait(), 0);
-        const std::string log = read(dir / "serve.err");
+        const std::string log = pellix::testing::contentsOf(dir / "serve.err");
         EXPECT_NE(log.find("GET /stats 200"), std::string::npos) << log;
         EXPECT_EQ(log.find(key), std::string::npos) << "the log shows the key";
         EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(data) / "tmp"));
@@ -120,7 +112,8 @@ TEST(ServeProcess, ManagesKeysServesAndStopsOnSignal) {
     EXPECT_EQ(revoke.wait(), 0);
     Child again({"key", "revoke", "1", "--data", data}, dir / "again.err");
     EXPECT_EQ(again.wait(), 2);
-    EXPECT_NE(read(dir / "again.err").find("no live key"), std::string::npos);
+    EXPECT_NE(pellix::testing::contentsOf(dir / "again.err").find("no live key"),
+              std::string::npos);
 }
 
 } // namespace

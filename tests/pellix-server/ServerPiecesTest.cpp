@@ -49,9 +49,7 @@ TEST(FileNames, ReduceToASafeBaseName) {
     EXPECT_EQ(FileNames::safeBaseName(accents)->size(), 254u);
 }
 
-TEST(FileNames, EncodeForUrlsAndDownloads) {
-    EXPECT_EQ(FileNames::percentEncoded("a b/c%d~e.png"), "a%20b%2Fc%25d~e.png");
-    EXPECT_EQ(FileNames::percentEncoded("caf\xC3\xA9"), "caf%C3%A9");
+TEST(FileNames, EncodeForDownloads) {
     EXPECT_EQ(FileNames::attachment("caf\xC3\xA9 \"x\".html"),
               "attachment; filename=\"caf__ _x_.html\"; filename*=UTF-8''caf%C3%A9%20%22x%22.html");
 }

@@ -1,5 +1,7 @@
 #include "tests/support/FixtureServer.hpp"
 
+#include "PellixKit/base/Ascii.hpp"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -12,14 +14,6 @@
 namespace pellix::testing {
 
 namespace {
-
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    });
-    return out;
-}
 
 // Only the space after the colon goes: what follows is kept exactly as sent.
 std::string valueOf(std::string_view text) {
@@ -131,9 +125,8 @@ RecordedRequest parseHead(std::string_view head) {
 } // namespace
 
 std::optional<std::string> RecordedRequest::header(std::string_view name) const {
-    const std::string wanted = lowered(name);
     for (const auto& [key, value] : headers) {
-        if (lowered(key) == wanted) {
+        if (Ascii::equalsIgnoringCase(key, name)) {
             return value;
         }
     }

@@ -1,6 +1,7 @@
 #include "PellixKit/net/internal/CurlHttpSession.hpp"
 
 #include "PellixKit/base/FileDescriptor.hpp"
+#include "PellixKit/net/internal/CurlHandles.hpp"
 
 #include <curl/curl.h>
 
@@ -22,16 +23,6 @@ namespace {
 
 // Idle handles kept for their open connections; more than this many at once is rare.
 constexpr std::size_t keptHandles = 4;
-
-struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // libcurl's global state is set up once per process and never torn down: other threads
 // may still be using it while static objects are destroyed. TLS writes through OpenSSL can

@@ -1,5 +1,7 @@
 #include "PellixDava/ui/MenuContent.hpp"
 
+#include "PellixDava/model/AppVersion.hpp"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -13,19 +15,13 @@ QString fromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// STAND-IN until the version line arrives from the model's branch.
-namespace AppVersion {
-std::string text() {
-    return "Version development (0)";
-}
-} // namespace AppVersion
-
 } // namespace
 
 MenuContent::MenuContent(Model& model, Updater& updater, const Clock& clock,
                          std::function<void()> showSettings, QObject* parent)
     : QObject(parent), model_(model), updater_(updater), clock_(clock),
-      showSettings_(std::move(showSettings)), sync_(menu_), rebuildLater_([this] { rebuild(); }) {
+      showSettings_(std::move(showSettings)), sync_(menu_, MenuSync::Titles::shown),
+      exportedSync_(exported_, MenuSync::Titles::exported), rebuildLater_([this] { rebuild(); }) {
     model_.observe([later = QPointer<CoalescedJob>(&rebuildLater_)] {
         if (later) {
             later->request();

@@ -7,12 +7,6 @@ namespace pellix::app {
 
 namespace {
 
-// Menus read a lone "&" as the mark of an access key; titles here are shown as they are.
-QString literal(const QString& title) {
-    QString escaped = title;
-    return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
 MenuEntry::Kind kindOf(const QAction& action) {
     if (action.isSeparator()) {
         return MenuEntry::Kind::separator;
@@ -22,7 +16,23 @@ MenuEntry::Kind kindOf(const QAction& action) {
 
 } // namespace
 
-MenuSync::MenuSync(QMenu& menu, QObject* parent) : QObject(parent), menu_(menu) {}
+MenuSync::MenuSync(QMenu& menu, Titles titles, QObject* parent)
+    : QObject(parent), menu_(menu), titles_(titles) {}
+
+QString MenuSync::text(const QString& title, Titles titles) {
+    QString text = title;
+    if (titles == Titles::shown) {
+        return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+    }
+    // "__" is a literal "_" over D-Bus, and "&" needs no escape there. A leading "&" takes the
+    // conversion Qt makes, leaving the title's own ampersands alone; it marks the first
+    // letter as the access key, which the desktop underlines at most.
+    text.replace(QLatin1Char('_'), QLatin1String("__"));
+    if (text.contains(QLatin1Char('&'))) {
+        text.prepend(QLatin1Char('&'));
+    }
+    return text;
+}
 
 void MenuSync::write(const std::vector<MenuEntry>& entries) {
     if (sameShape(menu_, entries)) {
@@ -57,7 +67,7 @@ void MenuSync::update(QMenu& menu, const std::vector<MenuEntry>& entries) {
         QAction& action = *actions[static_cast<qsizetype>(index)];
         const MenuEntry& entry = entries[index];
         if (entry.kind == MenuEntry::Kind::submenu) {
-            action.menu()->setTitle(literal(entry.title));
+            action.menu()->setTitle(text(entry.title, titles_));
             action.setEnabled(entry.enabled);
             update(*action.menu(), entry.children);
         } else if (entry.kind == MenuEntry::Kind::item) {
@@ -73,7 +83,7 @@ void MenuSync::fill(QMenu& menu, const std::vector<MenuEntry>& entries) {
             menu.addSeparator();
             break;
         case MenuEntry::Kind::submenu: {
-            QMenu* submenu = menu.addMenu(literal(entry.title));
+            QMenu* submenu = menu.addMenu(text(entry.title, titles_));
             submenu->menuAction()->setEnabled(entry.enabled);
             fill(*submenu, entry.children);
             break;
@@ -103,7 +113,7 @@ void MenuSync::empty(QMenu& menu) {
 }
 
 void MenuSync::set(QAction& action, const MenuEntry& entry) {
-    action.setText(literal(entry.title));
+    action.setText(text(entry.title, titles_));
     action.setEnabled(entry.enabled);
     action.setCheckable(entry.checked.has_value());
     action.setChecked(entry.checked.value_or(false));

@@ -21,7 +21,20 @@ class MenuSync : public QObject {
     Q_OBJECT
 
   public:
-    explicit MenuSync(QMenu& menu, QObject* parent = nullptr);
+    // How a title is put into an action's text so that it reads as given.
+    enum class Titles {
+        // For a QMenu shown as a widget, where a lone "&" marks an access key.
+        shown,
+        // For a QMenu a desktop shows over D-Bus (com.canonical.dbusmenu). Qt turns the first
+        // "&" of the text into the "_" that marks an access key there and passes the rest
+        // through, so an "_" of the title would mark one too.
+        exported,
+    };
+
+    MenuSync(QMenu& menu, Titles titles, QObject* parent = nullptr);
+
+    // The action text that reads as `title`.
+    static QString text(const QString& title, Titles titles);
 
     void write(const std::vector<MenuEntry>& entries);
 
@@ -34,6 +47,7 @@ class MenuSync : public QObject {
     void run(const QAction* action);
 
     QMenu& menu_;
+    Titles titles_;
     std::unordered_map<const QAction*, std::function<void()>> actions_;
 };
 

@@ -1,5 +1,6 @@
 #include "PellixDava/ui/TrayIcon.hpp"
 
+#include "PellixDava/platform/dbus/StatusNotifierHost.hpp"
 #include "PellixDava/ui/TrayPicture.hpp"
 
 #include <QCursor>
@@ -11,9 +12,10 @@
 
 namespace pellix::app {
 
-TrayIcon::TrayIcon(Model& model, QMenu& menu, QObject* parent)
-    : QObject(parent), model_(model), menu_(menu), redrawLater_([this] { redraw(); }) {
-    item_.setContextMenu(&menu_);
+TrayIcon::TrayIcon(Model& model, MenuContent& menu, QObject* parent)
+    : QObject(parent), model_(model), menu_(menu), exported_(StatusNotifierHost::registered()),
+      redrawLater_([this] { redraw(); }) {
+    item_.setContextMenu(exported_ ? &menu_.exportedMenu() : &menu_.menu());
     connect(&item_, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
     model_.observe([later = QPointer<CoalescedJob>(&redrawLater_)] {
         if (later) {
@@ -55,10 +57,10 @@ void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
     // Right click shows the context menu by itself. On Wayland a client cannot place a popup
     // of its own there; the panel shows the exported menu instead.
     if (reason != QSystemTrayIcon::Trigger ||
-        QGuiApplication::platformName().startsWith("wayland")) {
+        QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         return;
     }
-    menu_.popup(QCursor::pos());
+    menu_.menu().popup(QCursor::pos());
 }
 
 } // namespace pellix::app

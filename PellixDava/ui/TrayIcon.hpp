@@ -2,13 +2,12 @@
 
 #include "PellixDava/model/Model.hpp"
 #include "PellixDava/ui/CoalescedJob.hpp"
+#include "PellixDava/ui/MenuContent.hpp"
 
 #include <QColor>
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
-
-class QMenu;
 
 namespace pellix::app {
 
@@ -22,11 +21,13 @@ class TrayIcon : public QObject {
     static constexpr const char* idleToolTip = "Pellix Dava";
 
     // Make it only once a tray is there (TrayHost::available()).
-    TrayIcon(Model& model, QMenu& menu, QObject* parent = nullptr);
+    TrayIcon(Model& model, MenuContent& menu, QObject* parent = nullptr);
 
     void show();
 
-    const QSystemTrayIcon& item() const { return item_; }
+    QSystemTrayIcon& item() { return item_; }
+    // Whether a desktop shows the item and its menu over D-Bus, rather than as an X11 icon.
+    bool exported() const { return exported_; }
     // The colour the picture is drawn in: the text colour of the current palette.
     static QColor inkColour();
     // Draws the item from the model now; otherwise it follows the model one turn later.
@@ -39,7 +40,9 @@ class TrayIcon : public QObject {
     void activated(QSystemTrayIcon::ActivationReason reason);
 
     Model& model_;
-    QMenu& menu_;
+    MenuContent& menu_;
+    // Settled before item_ is made: Qt chooses the D-Bus item then, by the same question.
+    bool exported_;
     QSystemTrayIcon item_;
     CoalescedJob redrawLater_;
     QString drawnBadge_;

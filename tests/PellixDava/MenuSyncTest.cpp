@@ -42,7 +42,7 @@ class MenuSyncTest : public ::testing::Test {
     }
 
     QMenu menu;
-    MenuSync sync{menu};
+    MenuSync sync{menu, MenuSync::Titles::shown};
 };
 
 TEST_F(MenuSyncTest, WritesEveryKindOfEntry) {

@@ -144,7 +144,7 @@ TEST_F(ModelActions, AFailedDeleteKeepsTheEntryForAnotherTry) {
     model->deleteUpload(model->history()[0]);
     queue.runUntilIdle();
 
-    const std::string reason = UploadError::refused(403, Uploader::reason(refusal, 403)).what();
+    const std::string reason = UploadError::refused(403, refusalReason(refusal, 403)).what();
     EXPECT_EQ(toasts.posted, (std::vector<PostedToast>{{"Could not delete", reason, true}}));
     EXPECT_EQ(messageOf(*model), reason);
     EXPECT_EQ(log.lines.back(), (LogLine{"upload", "Could not delete: <private>"}));

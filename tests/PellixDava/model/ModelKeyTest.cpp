@@ -136,7 +136,7 @@ TEST_F(ModelKey, AFailedCheckShowsAsABadKeyAndForgetsTheCeiling) {
     queue.advance(1s);
 
     const std::string reason =
-        UploadError::refused(401, Uploader::reason(R"({"error":"That key is not known."})", 401))
+        UploadError::refused(401, refusalReason(R"({"error":"That key is not known."})", 401))
             .what();
     EXPECT_EQ(model->keyState(), KeyState::bad(reason));
     EXPECT_EQ(model->ceiling(), std::nullopt);
@@ -150,7 +150,7 @@ TEST_F(ModelKey, AFailedCheckShowsAsABadKeyAndForgetsTheCeiling) {
 TEST(ModelKeys, ACheckOvertakenByANewerOneOnlyAppliesASuccess) {
     const auto good = KeyState::good("Key works. 1.5 MB of 10 MB used. up to 1 KB per file.");
     const auto bad = KeyState::bad(
-        UploadError::refused(401, Uploader::reason(R"({"error":"No."})", 401)).what());
+        UploadError::refused(401, refusalReason(R"({"error":"No."})", 401)).what());
     const struct {
         bool firstSucceeds;
         KeyState afterFirst;

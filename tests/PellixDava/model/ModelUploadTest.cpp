@@ -146,7 +146,7 @@ TEST_F(ModelUpload, AFailedUploadIsReportedAndLeavesHistoryAndClipboardAlone) {
     model->upload(FileUrls{file("a.txt", "abc")});
     queue.runUntilIdle();
 
-    const std::string reason = UploadError::refused(507, Uploader::reason(full, 507)).what();
+    const std::string reason = UploadError::refused(507, refusalReason(full, 507)).what();
     EXPECT_EQ(toasts.posted.back(), (PostedToast{"Not uploaded", reason, true}));
     EXPECT_EQ(messageOf(*model), reason);
     EXPECT_FALSE(model->busy());

@@ -1,9 +1,8 @@
 #include "PellixDava/ui/MenuContent.hpp"
 
-#include "MenuOutline.hpp"
+#include "ExpectedMenu.hpp"
 #include "MenuRig.hpp"
 
-#include "PellixDava/model/AppVersion.hpp"
 #include "PellixDava/model/NoUpdater.hpp"
 
 #include <QAction>
@@ -19,6 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 using app::LoginItem;
 using app::MenuContent;
+using namespace ExpectedMenu;
 
 class FakeUpdater : public app::Updater {
   public:
@@ -29,48 +29,9 @@ class FakeUpdater : public app::Updater {
     int checks = 0;
 };
 
-MenuOutline ending(bool loginOn, bool canUpdate = false) {
-    return {"---",
-            "Settings…  <Ctrl+,>",
-            loginOn ? "[x] Open at login" : "[ ] Open at login",
-            canUpdate ? "Check for Updates…" : "~ Check for Updates…",
-            "~ " + app::AppVersion::text(),
-            "Quit Pellix Dava  <Ctrl+Q>"};
-}
-
-MenuOutline joined(std::initializer_list<MenuOutline> parts) {
-    MenuOutline lines;
-    for (const auto& part : parts) {
-        lines.insert(lines.end(), part.begin(), part.end());
-    }
-    return lines;
-}
-
-// One history submenu; `left` is its time-left text, if any.
-MenuOutline submenu(const std::string& name, const std::string& left, bool withDelete) {
-    MenuOutline lines{"> " + name + (left.empty() ? "" : "  ·  " + left)};
-    if (!left.empty()) {
-        lines.push_back("    ~ Gone in " + left);
-        lines.push_back("    ---");
-    }
-    lines.insert(lines.end(), {"    Copy link", "    Copy as Markdown", "    Open"});
-    if (withDelete) {
-        lines.insert(lines.end(), {"    ---", "    Delete"});
-    }
-    return lines;
-}
-
-MenuOutline threeSubmenus(bool withDelete) {
-    return joined({submenu("holiday_2024.png", "3h", withDelete),
-                   submenu("Tom & Jerry.pdf", "2d", withDelete),
-                   submenu("notes.txt", "", withDelete)});
-}
-
 bool has(const MenuOutline& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
-
-const std::string uploadEntry = "Upload clipboard  <Meta+Shift+U>";
 
 class MenuContentTest : public ::testing::Test, public MenuRig {
   protected:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pellix-server/Clock.hpp"
+#include "PellixKit/base/Clock.hpp"
 #include "pellix-server/ServerConfig.hpp"
 #include "pellix-server/ServiceState.hpp"
 #include "pellix-server/Sweeper.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PellixKit/base/Clock.hpp"
 #include "pellix-server/BlobStore.hpp"
-#include "pellix-server/Clock.hpp"
 #include "pellix-server/Database.hpp"
 #include "pellix-server/FileIndex.hpp"
 #include "pellix-server/KeyRing.hpp"

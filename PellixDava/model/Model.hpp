@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PellixDava/model/Browser.hpp"
-#include "PellixDava/model/Clock.hpp"
 #include "PellixDava/model/Identity.hpp"
 #include "PellixDava/model/KeyState.hpp"
 #include "PellixDava/model/Log.hpp"
@@ -10,6 +9,7 @@
 #include "PellixDava/model/Notifications.hpp"
 #include "PellixDava/model/ToastPoster.hpp"
 #include "PellixDava/model/UploaderFactory.hpp"
+#include "PellixKit/base/Clock.hpp"
 #include "PellixKit/clipboard/Pasteboard.hpp"
 #include "PellixKit/clipboard/Payload.hpp"
 #include "PellixKit/records/Limits.hpp"

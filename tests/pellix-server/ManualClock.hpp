@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pellix-server/Clock.hpp"
+#include "PellixKit/base/Clock.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -4,9 +4,9 @@
 
 #include <chrono>
 
-namespace pellix::server {
+namespace pellix {
 
-// Where the service reads the time; tests move a clock of their own.
+// Where dates come from: the wall clock in the programs, a clock the test moves in tests.
 class Clock {
   public:
     virtual ~Clock() = default;
@@ -18,4 +18,4 @@ class SystemClock final : public Clock {
     Date now() const override { return std::chrono::system_clock::now(); }
 };
 
-} // namespace pellix::server
+} // namespace pellix

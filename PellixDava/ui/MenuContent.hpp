@@ -1,11 +1,11 @@
 #pragma once
 
-#include "PellixDava/model/Clock.hpp"
 #include "PellixDava/model/Model.hpp"
 #include "PellixDava/model/Updater.hpp"
 #include "PellixDava/ui/CoalescedJob.hpp"
 #include "PellixDava/ui/MenuEntry.hpp"
 #include "PellixDava/ui/MenuSync.hpp"
+#include "PellixKit/base/Clock.hpp"
 
 #include <QMenu>
 #include <QObject>

@@ -28,11 +28,14 @@ MenuContent::MenuContent(Model& model, Updater& updater, const Clock& clock,
         }
     });
     connect(&menu_, &QMenu::aboutToShow, this, &MenuContent::rebuild);
+    connect(&exported_, &QMenu::aboutToShow, this, &MenuContent::rebuild);
     rebuild();
 }
 
 void MenuContent::rebuild() {
-    sync_.write(entries());
+    const std::vector<MenuEntry> now = entries();
+    sync_.write(now);
+    exportedSync_.write(now);
 }
 
 std::vector<MenuEntry> MenuContent::entries() const {

@@ -88,7 +88,11 @@ TEST_F(MenuContentTest, ShowsEveryUploadWithItsTimeLeftAndDeleteOnlyWithAKey) {
         store().setKey(keyStored ? std::optional<std::string>("plx_menu") : std::nullopt);
         loginItem.current = LoginItem::Status::enabled;
         open();
-        EXPECT_EQ(shown(), joined({{uploadEntry, "---"}, threeSubmenus(keyStored), ending(true)}));
+        const MenuOutline expected =
+            joined({{uploadEntry, "---"}, threeSubmenus(keyStored), ending(true)});
+        EXPECT_EQ(shown(), expected);
+        // The copy for D-Bus differs only in how titles are escaped.
+        EXPECT_EQ(outline(content->exportedMenu()).size(), expected.size());
     }
 }
 

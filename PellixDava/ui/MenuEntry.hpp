@@ -23,9 +23,9 @@ struct MenuEntry {
     std::vector<MenuEntry> children;
     std::function<void()> action;
 
-    static MenuEntry item(QString title, std::function<void()> action, QKeySequence shortcut = {},
-                          bool enabled = true) {
-        return {Kind::item, std::move(title), enabled, std::nullopt, std::move(shortcut),
+    static MenuEntry item(QString title, std::function<void()> action,
+                          const QKeySequence& shortcut = {}, bool enabled = true) {
+        return {Kind::item, std::move(title), enabled, std::nullopt, shortcut,
                 {},         std::move(action)};
     }
     // A grey line that cannot be chosen.

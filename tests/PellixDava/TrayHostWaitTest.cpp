@@ -25,13 +25,14 @@ TEST(TrayHostWait, AsksEachSecondForHalfAMinuteThenSaysOnceThatThereIsNone) {
         std::optional<int> foundAt;
         bool told;
     };
-    for (const auto& [appears, foundAt, told] : {
+    for (const Case& c : {
              Case{0, 0, false},
              Case{5, 5, false},
              Case{30, 30, false},
              Case{31, std::nullopt, true},
              Case{std::nullopt, std::nullopt, true},
          }) {
+        const auto& [appears, foundAt, told] = c;
         SCOPED_TRACE(appears ? std::to_string(*appears) : "never");
         FakeMainQueue queue;
         FakeToastPoster toasts;
@@ -41,7 +42,7 @@ TEST(TrayHostWait, AsksEachSecondForHalfAMinuteThenSaysOnceThatThereIsNone) {
             queue,
             [&] {
                 ++asked;
-                return appears && queue.now() >= std::chrono::seconds(*appears);
+                return c.appears && queue.now() >= std::chrono::seconds(*c.appears);
             },
             toasts, [&] { found = queue.now().count(); });
 

@@ -2,6 +2,7 @@
 
 #include "ExpectedMenu.hpp"
 #include "MenuRig.hpp"
+#include "Pictures.hpp"
 
 #include "PellixDava/model/NoUpdater.hpp"
 
@@ -45,6 +46,14 @@ class MenuContentTest : public ::testing::Test, public MenuRig {
     MenuOutline shown() {
         QCoreApplication::processEvents();
         return outline(content->menu());
+    }
+
+    // Saves the menu as it pops up, for a person to look at.
+    void picture(const QString& name) {
+        content->menu().popup(QPoint(0, 0));
+        QCoreApplication::processEvents();
+        savePicture(content->menu(), name);
+        content->menu().hide();
     }
 
     // The action reached through these titles, as shown, from the top of the menu.
@@ -93,6 +102,9 @@ TEST_F(MenuContentTest, ShowsEveryUploadWithItsTimeLeftAndDeleteOnlyWithAKey) {
         EXPECT_EQ(shown(), expected);
         // The copy for D-Bus differs only in how titles are escaped.
         EXPECT_EQ(outline(content->exportedMenu()).size(), expected.size());
+        if (keyStored) {
+            picture(QStringLiteral("menu-three-uploads"));
+        }
     }
 }
 
@@ -120,6 +132,7 @@ TEST_F(MenuContentTest, DuringAnUploadTheFirstEntryShowsProgressAndCannotBeChose
     session->progress(0.575);
     queue.queue.runUntilIdle();
     EXPECT_EQ(shown(), joined({{"~ Uploading 57%  <Meta+Shift+U>"}, during}));
+    picture(QStringLiteral("menu-uploading"));
 
     session->progress(1.0);
     queue.queue.runUntilIdle();

@@ -1,6 +1,7 @@
 #include "PellixDava/ui/TrayIcon.hpp"
 
 #include "MenuRig.hpp"
+#include "Pictures.hpp"
 
 #include "PellixDava/model/NoUpdater.hpp"
 #include "PellixDava/ui/TrayPicture.hpp"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPalette>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,21 @@ QImage drawn(TrayIcon& tray, int side = 22, double ratio = 1) {
         .pixmap(QSize(side, side), ratio)
         .toImage()
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The item at its size on a strip of panel, then magnified to show every pixel, saved for a
+// person to look at.
+void picture(TrayIcon& tray, const QColor& panel, const QString& name) {
+    constexpr int side = 22;
+    constexpr int zoom = 8;
+    const QImage icon = drawn(tray, side);
+    QImage strip(side * (zoom + 1) + 24, side * zoom + 16, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(panel);
+    QPainter painter(&strip);
+    painter.drawImage(8, 8, icon);
+    painter.drawImage(QRect(side + 16, 8, side * zoom, side * zoom), icon);
+    painter.end();
+    strip.save(picturePath(name));
 }
 
 class TrayIconTest : public ::testing::Test, public MenuRig {
@@ -62,6 +79,9 @@ TEST_F(TrayIconTest, ShowsTheMarkWhenIdleAndTheBadgeWhileUploading) {
         settle();
         EXPECT_EQ(tray->item().toolTip(), badge);
         EXPECT_EQ(drawn(*tray), square(22, 1, ink, badge)) << badge.toStdString();
+        if (badge == "57%") {
+            picture(*tray, QColor(0xf2, 0xf2, 0xf2), QStringLiteral("tray-badge"));
+        }
     }
 
     queue.finish();
@@ -72,12 +92,20 @@ TEST_F(TrayIconTest, ShowsTheMarkWhenIdleAndTheBadgeWhileUploading) {
 
 TEST_F(TrayIconTest, FollowsThePalettesTextColour) {
     const QPalette before = QApplication::palette();
-    for (const QColor text : {QColor(Qt::white), QColor(20, 20, 20)}) {
+    struct Case {
+        QColor text;
+        QColor panel;
+        const char* picture;
+    };
+    for (const auto& [text, panel, name] :
+         {Case{QColor(0xee, 0xee, 0xee), QColor(0x2b, 0x2b, 0x2b), "tray-dark"},
+          Case{QColor(0x20, 0x20, 0x20), QColor(0xf2, 0xf2, 0xf2), "tray-light"}}) {
         QPalette palette = before;
         palette.setColor(QPalette::WindowText, text);
         QApplication::setPalette(palette);
         settle();
-        EXPECT_EQ(drawn(*tray), square(22, 1, text)) << text.name().toStdString();
+        EXPECT_EQ(drawn(*tray), square(22, 1, text)) << name;
+        picture(*tray, panel, QString::fromLatin1(name));
     }
     QApplication::setPalette(before);
 }

@@ -1,7 +1,6 @@
 #include "PellixDava/ui/MenuContent.hpp"
 
-#include "ExpectedMenu.hpp"
-#include "MenuRig.hpp"
+#include "MenuScenario.hpp"
 #include "Pictures.hpp"
 
 #include "PellixDava/model/NoUpdater.hpp"
@@ -17,9 +16,9 @@ namespace pellix::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace MenuScenario;
 using app::LoginItem;
 using app::MenuContent;
-using namespace ExpectedMenu;
 
 class FakeUpdater : public app::Updater {
   public:
@@ -34,10 +33,12 @@ bool has(const MenuOutline& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-class MenuContentTest : public ::testing::Test, public MenuRig {
+// The menu over a model on fakes, its uploads sent to the rig's scripted server.
+class MenuContentTest : public ::testing::Test, public ModelRig {
   protected:
+    // The model past its first key check or limits query, which the server fails.
     void open(app::Updater& with) {
-        model = makeModel();
+        model = startModel();
         content = std::make_unique<MenuContent>(*model, with, clock, [this] { ++settingsShown; });
     }
     void open() { open(noUpdater); }
@@ -64,8 +65,7 @@ class MenuContentTest : public ::testing::Test, public MenuRig {
         for (const auto& title : titles) {
             found = nullptr;
             for (QAction* candidate : menu->actions()) {
-                const QString text = candidate->text().replace("&&", "&");
-                if (text.toStdString() == title) {
+                if (candidate->text().replace("&&", "&").toStdString() == title) {
                     found = candidate;
                     break;
                 }
@@ -77,6 +77,14 @@ class MenuContentTest : public ::testing::Test, public MenuRig {
             menu = found->menu();
         }
         return found;
+    }
+
+    // Chooses "Upload clipboard" with a picture on the clipboard, and lets the upload run to
+    // its end. The server answers with the replies the test set.
+    void uploadAPicture() {
+        pasteboard.representations["image/png"] = "picture";
+        action({"Upload clipboard"})->trigger();
+        queue.runUntilIdle();
     }
 
     app::NoUpdater noUpdater;
@@ -93,9 +101,10 @@ TEST_F(MenuContentTest, WithAnEmptyHistoryShowsOneGreyLineBetweenTheSeparators) 
 TEST_F(MenuContentTest, ShowsEveryUploadWithItsTimeLeftAndDeleteOnlyWithAKey) {
     for (const bool keyStored : {true, false}) {
         SCOPED_TRACE(keyStored ? "key stored" : "no key");
-        store().setHistory(threeUploads());
-        store().setKey(keyStored ? std::optional<std::string>("plx_menu") : std::nullopt);
-        loginItem.current = LoginItem::Status::enabled;
+        storeThreeUploadsWithAKey(*this);
+        if (!keyStored) {
+            store().setKey(std::nullopt);
+        }
         open();
         const MenuOutline expected =
             joined({{uploadEntry, "---"}, threeSubmenus(keyStored), ending(true)});
@@ -118,27 +127,33 @@ TEST_F(MenuContentTest, OnlyAnEnabledLoginItemIsChecked) {
 }
 
 TEST_F(MenuContentTest, DuringAnUploadTheFirstEntryShowsProgressAndCannotBeChosen) {
-    store().setHistory(threeUploads());
-    pasteboard.representations["image/png"] = "not really a picture";
-    answerUploadOf("shot.png");
+    store().setHistory(threeUploads(*this));
     open();
-
-    action({"Upload clipboard"})->trigger();
     const MenuOutline during = joined({{"---"}, threeSubmenus(false), ending(false)});
-    EXPECT_EQ(shown(), joined({{"~ Uploading 0%  <Meta+Shift+U>"}, during}));
+    std::vector<MenuOutline> seen;
+    // While the upload is on its way: the menu at 0 %, then after each progress report.
+    session->beforeRequest = [&](const HttpRequest& request) {
+        if (request.method != "POST") {
+            return;
+        }
+        seen.push_back(shown());
+        for (const double fraction : {0.575, 1.0}) {
+            session->lastProgress(fraction);
+            queue.runUntilIdle();
+            seen.push_back(shown());
+            if (fraction < 1) {
+                picture(QStringLiteral("menu-uploading"));
+            }
+        }
+    };
+    server.respond(201, filesAnswer({"shot.png"}));
+    uploadAPicture();
 
-    queue.runWork();
-    ASSERT_TRUE(session->progress);
-    session->progress(0.575);
-    queue.queue.runUntilIdle();
-    EXPECT_EQ(shown(), joined({{"~ Uploading 57%  <Meta+Shift+U>"}, during}));
-    picture(QStringLiteral("menu-uploading"));
-
-    session->progress(1.0);
-    queue.queue.runUntilIdle();
-    EXPECT_EQ(shown(), joined({{"~ Finishing…  <Meta+Shift+U>"}, during}));
-
-    queue.finish();
+    EXPECT_EQ(seen, (std::vector<MenuOutline>{
+                        joined({{"~ Uploading 0%  <Meta+Shift+U>"}, during}),
+                        joined({{"~ Uploading 57%  <Meta+Shift+U>"}, during}),
+                        joined({{"~ Finishing…  <Meta+Shift+U>"}, during}),
+                    }));
     EXPECT_EQ(shown(), joined({{uploadEntry, "---", "~ Link copied.", "---",
                                 "~ Add a key to keep files 30 days and be able to delete them",
                                 "Get a key…", "---"},
@@ -148,63 +163,59 @@ TEST_F(MenuContentTest, DuringAnUploadTheFirstEntryShowsProgressAndCannotBeChose
 }
 
 TEST_F(MenuContentTest, GetAKeyDropsTheHintForGood) {
-    for (const std::string name : {"a.png", "b.png"}) {
-        pasteboard.representations["image/png"] = "picture";
-        answerUploadOf(name);
-        if (!model) {
-            open();
-        }
-        action({"Upload clipboard"})->trigger();
-        queue.runWork();
-        queue.finish();
-        if (name == "a.png") {
-            action({"Get a key…"})->trigger();
-            EXPECT_EQ(browser.opened, std::vector<std::string>{std::string(host) + "app"});
-        }
-        // The status line goes after its six seconds; the hint does not come back.
-        queue.queue.advance(6s);
-        EXPECT_EQ(shown(), joined({{uploadEntry, "---"},
-                                   submenu(name, "", false),
-                                   name == "b.png" ? submenu("a.png", "", false) : MenuOutline{},
-                                   ending(false)}))
-            << name;
-    }
+    open();
+    server.respond(201, filesAnswer({"a.png"}));
+    server.respond(201, filesAnswer({"b.png"}));
+    uploadAPicture();
+    action({"Get a key…"})->trigger();
+    EXPECT_EQ(browser.opened, std::vector<std::string>{server.url("/app")});
+    uploadAPicture();
+    // The status line goes after its six seconds; the hint does not come back.
+    queue.advance(6s);
+    EXPECT_EQ(shown(), joined({{uploadEntry, "---"},
+                               submenu("b.png", "", false),
+                               submenu("a.png", "", false),
+                               ending(false)}));
 }
 
 TEST_F(MenuContentTest, TwoUploadsWithOneNameAreTwoSubmenusToldApartByTheirLinks) {
-    store().setHistory({upload("same.png", "f/first", std::nullopt),
-                        upload("same.png", "f/second", std::nullopt)});
+    store().setHistory({upload(*this, "same.png", "/f/first", std::nullopt),
+                        upload(*this, "same.png", "/f/second", std::nullopt)});
     open();
     const QList<QAction*> top = content->menu().actions();
     ASSERT_EQ(top[2]->text(), "same.png");
     ASSERT_EQ(top[3]->text(), "same.png");
-    for (const auto& [index, path] : {std::pair{2, "f/first"}, std::pair{3, "f/second"}}) {
+    for (const auto& [index, path] : {std::pair{2, "/f/first"}, std::pair{3, "/f/second"}}) {
         top[index]->menu()->actions()[0]->trigger();
-        EXPECT_EQ(pasteboard.text(), std::string(host) + path);
+        EXPECT_EQ(pasteboard.text(), server.url(path));
     }
 }
 
 TEST_F(MenuContentTest, EntriesCallTheModelTheWindowAndTheUpdater) {
-    store().setHistory({upload("a [b].png", "f/ab", std::nullopt)});
+    store().setHistory({upload(*this, "a [b].png", "/f/ab", std::nullopt)});
     store().setKey("plx_menu");
     FakeUpdater updater;
     open(updater);
+    const std::string link = server.url("/f/ab");
     EXPECT_EQ(shown(),
               joined({{uploadEntry, "---"}, submenu("a [b].png", "", true), ending(false, true)}));
 
     action({"a [b].png", "Copy link"})->trigger();
-    EXPECT_EQ(pasteboard.text(), std::string(host) + "f/ab");
+    EXPECT_EQ(pasteboard.text(), link);
     EXPECT_EQ(shown()[2], "~ Link copied.");
 
     action({"a [b].png", "Copy as Markdown"})->trigger();
-    EXPECT_EQ(pasteboard.text(), "![a [b].png](" + std::string(host) + "f/ab)");
+    EXPECT_EQ(pasteboard.text(), "![a [b].png](" + link + ")");
 
     action({"a [b].png", "Open"})->trigger();
-    EXPECT_EQ(browser.opened, std::vector<std::string>{std::string(host) + "f/ab"});
+    EXPECT_EQ(browser.opened, std::vector<std::string>{link});
 
+    server.respond(204);
     action({"a [b].png", "Delete"})->trigger();
-    queue.runWork();
-    EXPECT_EQ(session->requests.back(), "DELETE " + std::string(host) + "f/ab");
+    queue.runUntilIdle();
+    EXPECT_EQ(requestsTo("/f/ab").back().method, "DELETE");
+    EXPECT_EQ(shown(), joined({{uploadEntry, "---", "~ Deleted.", "---", "~ Nothing uploaded yet"},
+                               ending(false, true)}));
 
     action({"Settings…"})->trigger();
     EXPECT_EQ(settingsShown, 1);
@@ -216,7 +227,6 @@ TEST_F(MenuContentTest, EntriesCallTheModelTheWindowAndTheUpdater) {
     action({"Check for Updates…"})->trigger();
     EXPECT_EQ(updater.checks, 1);
 
-    pasteboard.representations.clear();
     action({"Upload clipboard"})->trigger();
     ASSERT_FALSE(toasts.posted.empty());
     EXPECT_EQ(

@@ -1,10 +1,10 @@
 #include "PellixDava/ui/TrayIcon.hpp"
 
-#include "MenuRig.hpp"
 #include "Pictures.hpp"
 
 #include "PellixDava/model/NoUpdater.hpp"
 #include "PellixDava/ui/TrayPicture.hpp"
+#include "tests/PellixDava/model/ModelRig.hpp"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,10 +43,10 @@ void picture(TrayIcon& tray, const QColor& panel, const QString& name) {
     strip.save(picturePath(name));
 }
 
-class TrayIconTest : public ::testing::Test, public MenuRig {
+class TrayIconTest : public ::testing::Test, public ModelRig {
   protected:
     TrayIconTest() {
-        model = makeModel();
+        model = startModel();
         content = std::make_unique<app::MenuContent>(*model, updater, clock, [] {});
         tray = std::make_unique<TrayIcon>(*model, *content);
     }
@@ -66,25 +66,33 @@ TEST_F(TrayIconTest, ShowsTheMarkWhenIdleAndTheBadgeWhileUploading) {
     EXPECT_EQ(tray->item().toolTip(), "Pellix Dava");
 
     pasteboard.representations["image/png"] = "picture";
-    answerUploadOf("shot.png");
-    model->uploadClipboard();
-    queue.runWork();
-    struct Step {
-        double fraction;
-        QString badge;
-    };
-    for (const auto& [fraction, badge] : {Step{0.004, "0%"}, Step{0.575, "57%"}, Step{1.0, "…"}}) {
-        session->progress(fraction);
-        queue.queue.runUntilIdle();
-        settle();
-        EXPECT_EQ(tray->item().toolTip(), badge);
-        EXPECT_EQ(drawn(*tray), square(22, 1, ink, badge)) << badge.toStdString();
-        if (badge == "57%") {
-            picture(*tray, QColor(0xf2, 0xf2, 0xf2), QStringLiteral("tray-badge"));
+    server.respond(201, filesAnswer({"shot.png"}));
+    // While the upload is on its way, after each progress report.
+    int looked = 0;
+    session->beforeRequest = [&](const HttpRequest& request) {
+        if (request.method != "POST") {
+            return;
         }
-    }
-
-    queue.finish();
+        struct Step {
+            double fraction;
+            QString badge;
+        };
+        for (const auto& [fraction, badge] :
+             {Step{0.004, "0%"}, Step{0.575, "57%"}, Step{1.0, "…"}}) {
+            session->lastProgress(fraction);
+            queue.runUntilIdle();
+            settle();
+            ++looked;
+            EXPECT_EQ(tray->item().toolTip(), badge);
+            EXPECT_EQ(drawn(*tray), square(22, 1, ink, badge)) << badge.toStdString();
+            if (badge == "57%") {
+                picture(*tray, QColor(0xf2, 0xf2, 0xf2), QStringLiteral("tray-badge"));
+            }
+        }
+    };
+    model->uploadClipboard();
+    queue.runUntilIdle();
+    EXPECT_EQ(looked, 3);
     settle();
     EXPECT_EQ(tray->item().toolTip(), "Pellix Dava");
     EXPECT_EQ(drawn(*tray), square(22, 1, ink));

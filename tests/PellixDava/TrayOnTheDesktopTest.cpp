@@ -2,8 +2,7 @@
 // seen by a panel: over D-Bus, where this test stands in for the panel's
 // StatusNotifierWatcher and reads the item back, and in an X11 tray (trayer), clicked on.
 #include "DBusMenuReader.hpp"
-#include "ExpectedMenu.hpp"
-#include "MenuRig.hpp"
+#include "MenuScenario.hpp"
 #include "StandInTrayWatcher.hpp"
 
 #include "PellixDava/model/NoUpdater.hpp"
@@ -25,7 +24,7 @@ namespace pellix::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace ExpectedMenu;
+using namespace MenuScenario;
 
 class TrayOnTheDesktop : public ::testing::Test {
   protected:
@@ -68,10 +67,8 @@ TEST_F(TrayOnTheDesktop, APanelReadsTheMenuOverDBusAsTheWidgetShowsItAndQuitEnds
 
     DBusMenuReader reader(panel(), watcher.firstItemService());
     // The same model state, the same menu, shown as a widget in this process.
-    MenuRig rig;
-    rig.store().setHistory(rig.threeUploads());
-    rig.store().setKey("plx_probe");
-    rig.loginItem.current = app::LoginItem::Status::enabled;
+    ModelRig rig;
+    storeThreeUploadsWithAKey(rig);
     const auto model = rig.makeModel();
     app::NoUpdater updater;
     app::MenuContent widget(*model, updater, rig.clock, [] {});

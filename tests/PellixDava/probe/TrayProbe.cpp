@@ -1,10 +1,10 @@
 // The tray item and its menu in a process of their own, for tests that look at them the way
 // a desktop does: over D-Bus on the bus and X display the environment names. The model holds
-// MenuRig's three uploads, a stored key and an enabled login item. Reports on standard output:
-// "waiting" after the first look found no tray host, "shown" once the item is up, on an X11
+// the menu tests' three uploads, a stored key and an enabled login item. Reports on standard
+// output: "waiting" after the first look found no tray host, "shown" once the item is up, on an X11
 // tray "docked X Y" with the icon's centre once it sits there, "menu" each time the menu opens
 // as a widget, and "toast: TITLE | BODY" for each notice. "Quit Pellix Dava" ends it with 0.
-#include "tests/PellixDava/MenuRig.hpp"
+#include "tests/PellixDava/MenuScenario.hpp"
 #include "tests/PellixDava/helper/TimerQueue.hpp"
 
 #include "PellixDava/model/NoUpdater.hpp"
@@ -43,10 +43,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    testing::MenuRig rig;
-    rig.store().setHistory(rig.threeUploads());
-    rig.store().setKey("plx_probe");
-    rig.loginItem.current = app::LoginItem::Status::enabled;
+    testing::ModelRig rig;
+    testing::MenuScenario::storeThreeUploadsWithAKey(rig);
     const auto model = rig.makeModel();
     app::NoUpdater updater;
     app::MenuContent menu(*model, updater, rig.clock, [] {});

@@ -1,8 +1,33 @@
-#include "ExpectedMenu.hpp"
+#include "MenuScenario.hpp"
 
 #include "PellixDava/model/AppVersion.hpp"
 
-namespace pellix::testing::ExpectedMenu {
+namespace pellix::testing::MenuScenario {
+
+using namespace std::chrono_literals;
+
+Upload upload(const ModelRig& rig, const std::string& name, const std::string& path,
+              std::optional<std::chrono::seconds> left) {
+    std::optional<Date> expiresAt;
+    if (left) {
+        expiresAt = rig.clock.now() + *left;
+    }
+    return Upload{*Url::parse(rig.server.url(path)), name, 1234, expiresAt, rig.clock.now() - 1h};
+}
+
+std::vector<Upload> threeUploads(const ModelRig& rig) {
+    return {
+        upload(rig, "holiday_2024.png", "/f/h1", 3h),
+        upload(rig, "Tom & Jerry.pdf", "/f/t2", 48h),
+        upload(rig, "notes.txt", "/f/n3", std::nullopt),
+    };
+}
+
+void storeThreeUploadsWithAKey(ModelRig& rig) {
+    rig.store().setHistory(threeUploads(rig));
+    rig.store().setKey("plx_menu");
+    rig.loginItem.current = app::LoginItem::Status::enabled;
+}
 
 MenuOutline joined(std::initializer_list<MenuOutline> parts) {
     MenuOutline lines;
@@ -40,4 +65,4 @@ MenuOutline threeSubmenus(bool withDelete) {
                    submenu("notes.txt", "", withDelete)});
 }
 
-} // namespace pellix::testing::ExpectedMenu
+} // namespace pellix::testing::MenuScenario

@@ -126,6 +126,16 @@ TEST_F(MenuContentTest, OnlyAnEnabledLoginItemIsChecked) {
     }
 }
 
+TEST_F(MenuContentTest, ATogglingThatFailsLeavesTheCheckMarkAsItWas) {
+    loginItem.failing = true;
+    open();
+    action({"Open at login"})->trigger();
+    const MenuOutline after = shown();
+    EXPECT_TRUE(has(after, "[ ] Open at login"));
+    EXPECT_TRUE(has(after, "~ Could not change this. The autostart entry in ~/.config/autostart "
+                           "could not be written."));
+}
+
 TEST_F(MenuContentTest, DuringAnUploadTheFirstEntryShowsProgressAndCannotBeChosen) {
     store().setHistory(threeUploads(*this));
     open();

@@ -1,5 +1,6 @@
 // The multipart writer against a plain write(2) of the same bytes to the same directory.
 #include "PellixKit/base/TempFile.hpp"
+#include "PellixKit/clipboard/Clipboard.hpp"
 #include "PellixKit/net/MultipartWriter.hpp"
 
 #include <benchmark/benchmark.h>
@@ -7,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -27,6 +29,24 @@ void multipartWriter(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// A payload mapped from a file, as the tool makes them: the body is filled from the file.
+void multipartWriterFromFile(benchmark::State& state) {
+    const pellix::TempFile source(pellix::TempFile::directory() / "pellix-bench-source.bin");
+    std::ofstream(source.path(), std::ios::binary)
+        << pellix::Bytes(static_cast<std::size_t>(state.range(0)), 'x');
+    const auto payload = pellix::Clipboard::payload(source.path());
+    if (!payload) {
+        throw std::runtime_error("cannot map " + source.path().string());
+    }
+    const std::vector<Payload> items{*payload};
+    const pellix::MultipartWriter writer("pellix-shot-00000000-0000-0000-0000-000000000000");
+    for (auto _ : state) {
+        const pellix::TempFile body = writer.write(items);
+        benchmark::DoNotOptimize(body.path());
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void plainWrite(benchmark::State& state) {
     const auto items = payloads(state.range(0));
     const auto path = pellix::TempFile::directory() / "pellix-bench-plain-write";
@@ -36,7 +56,7 @@ void plainWrite(benchmark::State& state) {
         if (fd < 0) {
             throw std::runtime_error("cannot create " + path.string());
         }
-        const auto& data = items.front().data;
+        const std::string_view data = items.front().data.bytes();
         std::size_t done = 0;
         while (done < data.size()) {
             const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -53,6 +73,11 @@ void plainWrite(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(multipartWriter)
+    ->Arg(1 << 10)
+    ->Arg(10 << 20)
+    ->Arg(256 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(multipartWriterFromFile)
     ->Arg(1 << 10)
     ->Arg(10 << 20)
     ->Arg(256 << 20)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Whole-process benchmarks of pellix-dava against curl -F, posting the same files to the same
 # local pellix-server, plus the Google Benchmark micro benchmarks. Run by hand: ./dev bench
+# curl runs with "Expect:" off, as pellix-dava does, so neither waits for 100-continue.
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
 quick=${2:-}
@@ -35,7 +36,7 @@ peak_kb() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1; }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[1])/float(sys.argv[2]):.2f}')" "$1" "$2"; }
 
 printf '\n%-8s %12s %12s %8s %12s %14s %12s %12s\n' size pellix-dava curl ratio floor 'diff/floor' 'mem pellix' 'mem curl'
-sizes=(1K 10M 256M)
+sizes=(1K 10M 64M 256M)
 [ "$quick" = quick ] && sizes=(1K 10M)
 for size in "${sizes[@]}"; do
     file="$work/files/bench-$size.bin"
@@ -43,17 +44,18 @@ for size in "${sizes[@]}"; do
     # Small uploads are noisy: more runs; large ones are long: fewer.
     runs=10
     [ "$size" = 1K ] && runs=40
+    [ "$size" = 64M ] && runs=8
     [ "$size" = 256M ] && runs=5
     hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/p.json" \
         "$tool --no-copy $file" >/dev/null 2>&1
     hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/c.json" \
-        "curl -sS -o /dev/null -H 'Authorization: Bearer $key' -F file=@$file ${base}upload" >/dev/null 2>&1
+        "curl -sS -o /dev/null -H 'Expect:' -H 'Authorization: Bearer $key' -F file=@$file ${base}upload" >/dev/null 2>&1
     # The floor: the same bytes written once to the same directory.
     hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/f.json" \
         "dd if=$file of=$TMPDIR/floor bs=1M status=none" >/dev/null 2>&1
     rm -f "$TMPDIR/floor"
     p=$(median "$work/p.json"); c=$(median "$work/c.json"); f=$(median "$work/f.json")
-    mp=$(peak_kb "$tool" --no-copy "$file"); mc=$(peak_kb curl -sS -o /dev/null -H "Authorization: Bearer $key" -F "file=@$file" "${base}upload")
+    mp=$(peak_kb "$tool" --no-copy "$file"); mc=$(peak_kb curl -sS -o /dev/null -H 'Expect:' -H "Authorization: Bearer $key" -F "file=@$file" "${base}upload")
     diff=$(python3 -c "print(f'{(float(\"$p\")-float(\"$c\"))/float(\"$f\"):.2f}')")
     printf '%-8s %11.4fs %11.4fs %8s %11.4fs %14s %10sKB %10sKB\n' "$size" "$p" "$c" "$(ratio "$p" "$c")" "$f" "$diff" "$mp" "$mc"
     rm -f "$file"

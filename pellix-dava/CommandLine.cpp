@@ -1,14 +1,17 @@
 #include "pellix-dava/CommandLine.hpp"
 
 #include "PellixKit/clipboard/Clipboard.hpp"
-#include "PellixKit/store/Settings.hpp"
 #include "PellixKit/net/UploadError.hpp"
 #include "PellixKit/net/Uploader.hpp"
+#include "PellixKit/store/Settings.hpp"
 #include "pellix-dava/Arguments.hpp"
 
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
+#include <stdexcept>
+#include <system_error>
 
 #ifndef PELLIX_VERSION_TEXT
 #define PELLIX_VERSION_TEXT ""
@@ -103,11 +106,9 @@ int run(const std::vector<std::string>& arguments, const Environment& environmen
             expiry = parsed.expiry;
         }
         files = uploader.upload(payloads, expiry);
-    } catch (const UploadError& error) {
-        return complain(streams, error.errorDescription());
-    } catch (const std::exception& error) {
-        // An invalid PELLIX_HOST, or the body file could not be written.
-        return complain(streams, error.what());
+    } catch (...) {
+        // The service's refusal, an invalid PELLIX_HOST, a body file that could not be written.
+        return complain(streams, describeCurrent());
     }
 
     try {
@@ -143,6 +144,31 @@ std::string versionLine(std::string_view version, std::string_view build) {
     }
     return "pellix-shot " + std::string(version) + " (" +
            (build.empty() ? std::string("0") : std::string(build)) + ")";
+}
+
+std::string describe(const std::exception& error) {
+    if (const auto* service = dynamic_cast<const UploadError*>(&error)) {
+        return service->errorDescription();
+    }
+    if (dynamic_cast<const std::system_error*>(&error) != nullptr ||
+        dynamic_cast<const Settings::InvalidHost*>(&error) != nullptr) {
+        return error.what();
+    }
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr ||
+        dynamic_cast<const std::length_error*>(&error) != nullptr) {
+        return "there was not enough memory to go on";
+    }
+    return "something unexpected went wrong inside the tool";
+}
+
+std::string describeCurrent() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return describe(error);
+    } catch (...) {
+        return "something unexpected went wrong inside the tool";
+    }
 }
 
 int complain(const Streams& streams, std::string_view message) {

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "PellixKit/net/HttpSession.hpp"
 #include "PellixKit/clipboard/Pasteboard.hpp"
+#include "PellixKit/net/HttpSession.hpp"
 #include "pellix-dava/Environment.hpp"
 #include "pellix-dava/Streams.hpp"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ std::string version();
 // "pellix-shot development build" when `version` is empty, else "pellix-shot VERSION (BUILD)"
 // with "0" for an empty build.
 std::string versionLine(std::string_view version, std::string_view build);
+
+// The message for a failure that ends the run: the error's own text where it is written for
+// people (service errors, file system errors, an invalid PELLIX_HOST), else a phrase; never
+// the internal name an exception gives itself ("std::bad_alloc").
+std::string describe(const std::exception& error);
+// The same for whatever was thrown; call it in a catch block.
+std::string describeCurrent();
 
 // Writes "pellix-shot: " + message as one line on standard error; returns 1.
 int complain(const Streams& streams, std::string_view message);

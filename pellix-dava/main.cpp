@@ -6,7 +6,6 @@
 #include "pellix-dava/ToolPasteboard.hpp"
 
 #include <csignal>
-#include <exception>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -21,8 +20,9 @@ int main(int argc, char** argv) {
         const Environment environment = Environment::current();
         ToolPasteboard pasteboard(environment);
         const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-        return CommandLine::run(arguments, environment, streams, pasteboard, pellix::HttpSession::shared());
-    } catch (const std::exception& error) {
-        return CommandLine::complain(streams, error.what());
+        return CommandLine::run(arguments, environment, streams, pasteboard,
+                                pellix::HttpSession::shared());
+    } catch (...) {
+        return CommandLine::complain(streams, CommandLine::describeCurrent());
     }
 }

@@ -92,4 +92,27 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+bool isControl(std::int32_t c) {
+    return (c >= 0 && c < 0x20 && c != '\t') || (c >= 0x7F && c <= 0x9F);
+}
+
+std::string withControlsReplaced(std::string_view text) {
+    constexpr std::string_view replacement = "\xEF\xBF\xBD";
+    std::string result;
+    result.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t length = 0;
+        const std::int32_t c = decode(text, at, length);
+        if (c < 0) {
+            result += replacement;
+            ++at;
+        } else {
+            result += isControl(c) ? replacement : text.substr(at, length);
+            at += length;
+        }
+    }
+    return result;
+}
+
 } // namespace pellix::Utf8

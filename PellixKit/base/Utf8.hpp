@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace pellix::Utf8 {
@@ -17,5 +18,13 @@ bool valid(std::string_view text);
 // line feed, carriage return, space, no-break space, the line and paragraph separators and
 // the rest of the White_Space set. Nothing inside is touched.
 std::string_view trimmed(std::string_view text);
+
+// Whether `c` is a control character that can steer a terminal or break a line: C0 but tab,
+// DEL, and C1.
+bool isControl(std::int32_t c);
+
+// `text` with U+FFFD in place of each control character (isControl) and each byte that
+// is no part of well-formed UTF-8; everything else, tab included, as it is.
+std::string withControlsReplaced(std::string_view text);
 
 } // namespace pellix::Utf8

@@ -1,14 +1,13 @@
 #include "PellixKit/clipboard/Clipboard.hpp"
 
 #include "PellixKit/base/Ascii.hpp"
-#include "PellixKit/base/FileDescriptor.hpp"
+#include "PellixKit/base/MappedFile.hpp"
 
 #include "PellixKit/clipboard/internal/PngConversion.hpp"
 #include "PellixKit/net/PercentEncoding.hpp"
 
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <memory>
 
 namespace pellix::Clipboard {
 
@@ -45,22 +44,12 @@ std::optional<std::filesystem::path> pathOfFileUrl(std::string_view url) {
 }
 
 std::optional<Payload> payload(const std::filesystem::path& path) {
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    auto file = MappedFile::open(path);
+    if (!file) {
         return std::nullopt;
     }
-    struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
-        return std::nullopt;
-    }
-    const std::size_t expected = S_ISREG(status.st_mode) && status.st_size > 0
-                                     ? static_cast<std::size_t>(status.st_size)
-                                     : 0;
-    auto data = fd.readAll(expected);
-    if (!data) {
-        return std::nullopt;
-    }
-    return Payload{path.filename().string(), std::move(*data)};
+    return Payload{path.filename().string(),
+                   Contents(std::make_shared<const MappedFile>(std::move(*file)))};
 }
 
 std::optional<Payload> payload(std::string_view url) {

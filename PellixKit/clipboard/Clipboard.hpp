@@ -13,8 +13,9 @@
 
 namespace pellix::Clipboard {
 
-// The whole contents of a file, named by its last path component; nothing when it cannot
-// be read (missing, no permission, a directory).
+// The contents of a regular file as large as it is now, mapped rather than read, named by its
+// last path component; nothing when it cannot be read (missing, no permission) or is no
+// regular file (a directory, FIFO, socket or device).
 std::optional<Payload> payload(const std::filesystem::path& path);
 // The same for a URL: only file:// URLs (no host, or localhost) are read.
 std::optional<Payload> payload(std::string_view url);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PellixKit/base/Bytes.hpp"
+#include "PellixKit/clipboard/Contents.hpp"
 
 #include <string>
 
@@ -9,7 +9,7 @@ namespace pellix {
 // One thing to upload: the name the service is told and the whole contents.
 struct Payload {
     std::string name;
-    Bytes data;
+    Contents data;
 
     bool operator==(const Payload&) const = default;
 };

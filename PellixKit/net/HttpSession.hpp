@@ -3,6 +3,7 @@
 #include "PellixKit/base/Bytes.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,8 +36,20 @@ class TransportError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The most an answer may hold, 4 MB: far above any real answer of the service, and a
+// bound on what a hostile one can make a client hold.
+inline constexpr std::size_t answerLimit = 4'000'000;
+
+// The answer went on past answerLimit and was cut off. what() says so as a lower-case
+// phrase ("the answer is larger than 4 MB").
+class AnswerTooLarge : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // What the uploader needs of HTTP: send a body from a file with progress, and a plain
-// request without a body. Both block the calling thread and throw TransportError.
+// request without a body. Both block the calling thread and throw TransportError, or
+// AnswerTooLarge.
 class HttpSession {
   public:
     virtual ~HttpSession() = default;

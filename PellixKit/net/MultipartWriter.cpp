@@ -92,6 +92,35 @@ void writeAll(int fd, std::vector<iovec> pieces, const std::filesystem::path& pa
     }
 }
 
+// The body as it is written: bytes in memory gather into one writev; a mapped file goes
+// from file to file, after what came before it.
+class Body {
+  public:
+    Body(int fd, const std::filesystem::path& path) : fd_(fd), path_(path) {}
+
+    // `bytes` must stay where they are until the next flush.
+    void add(std::string_view bytes) { pending_.push_back(piece(bytes)); }
+
+    void addContents(const Contents& contents) {
+        if (const MappedFile* file = contents.file()) {
+            flush();
+            file->copyTo(fd_, path_);
+        } else {
+            add(contents.bytes());
+        }
+    }
+
+    void flush() {
+        writeAll(fd_, std::move(pending_), path_);
+        pending_.clear();
+    }
+
+  private:
+    int fd_;
+    const std::filesystem::path& path_;
+    std::vector<iovec> pending_;
+};
+
 } // namespace
 
 MultipartWriter::MultipartWriter() : boundary_("pellix-shot-" + randomUuid()) {}
@@ -118,19 +147,19 @@ TempFile MultipartWriter::write(const std::vector<Payload>& payloads) const {
         throw std::system_error(error, std::system_category(), path.string());
     }
 
+    // Reserved up front: the body points into these strings until it is flushed.
     std::vector<std::string> heads;
     heads.reserve(payloads.size());
-    std::vector<iovec> pieces;
-    pieces.reserve(payloads.size() * 3 + 1);
+    Body body(file.get(), path);
     for (const auto& payload : payloads) {
         heads.push_back(partHead(boundary_, payload));
-        pieces.push_back(piece(heads.back()));
-        pieces.push_back(piece(payload.data));
-        pieces.push_back(piece(crlf));
+        body.add(heads.back());
+        body.addContents(payload.data);
+        body.add(crlf);
     }
     const std::string closing = "--" + boundary_ + "--" + std::string(crlf);
-    pieces.push_back(piece(closing));
-    writeAll(file.get(), std::move(pieces), path);
+    body.add(closing);
+    body.flush();
     if (file.close() != 0 && errno != EINTR) {
         throw std::system_error(errno, std::system_category(), path.string());
     }

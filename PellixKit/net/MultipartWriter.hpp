@@ -20,8 +20,9 @@ class MultipartWriter {
     // The request's Content-Type for the body: "multipart/form-data; boundary=…".
     std::string contentType() const;
 
-    // Writes the body into a new 0600 file in the temporary directory. The file is removed
-    // again when writing fails part-way.
+    // Writes the body into a new 0600 file in the temporary directory; a payload mapped from a
+    // file is copied from that file. The file is removed again when writing fails part-way,
+    // also when a payload's file changed size since it was mapped.
     TempFile write(const std::vector<Payload>& payloads) const;
 
   private:

@@ -1,5 +1,7 @@
 #include "PellixKit/net/UploadError.hpp"
 
+#include "PellixKit/base/Utf8.hpp"
+
 #include <nlohmann/json.hpp>
 
 namespace pellix {
@@ -48,7 +50,8 @@ std::string refusalReason(const Bytes& body, long status) {
         const auto error = json.find("error");
         if (error != json.end() && error->is_string() &&
             !error->get_ref<const std::string&>().empty()) {
-            return error->get<std::string>();
+            // Shown as one line: nothing in it may steer a terminal or break the line.
+            return Utf8::withControlsReplaced(error->get_ref<const std::string&>());
         }
     }
     // Not the service's own words; the status speaks instead.

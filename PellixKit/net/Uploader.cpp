@@ -132,6 +132,8 @@ HttpResponse Uploader::exchange(const Exchange& exchange) const {
                                  : session_->data(request);
     } catch (const TransportError& error) {
         throw UploadError::unreachable(error.what());
+    } catch (const AnswerTooLarge& error) {
+        throw UploadError::unreadable(error.what());
     }
     if (std::ranges::find(exchange.succeeds, response.status) == exchange.succeeds.end()) {
         throw UploadError::refused(response.status, refusalReason(response.body, response.status));

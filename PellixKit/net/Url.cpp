@@ -1,5 +1,6 @@
 #include "PellixKit/net/Url.hpp"
 
+#include "PellixKit/base/Utf8.hpp"
 #include "PellixKit/net/internal/CurlHandles.hpp"
 
 namespace pellix {
@@ -36,7 +37,8 @@ std::string part(const std::string& text, CURLUPart which) {
 
 std::optional<Url> Url::parse(std::string_view text) {
     std::string owned(text);
-    if (owned.empty() || owned.find('\0') != std::string::npos) {
+    // A link is printed and copied as it stands: it may hold nothing that steers a terminal.
+    if (owned.empty() || Utf8::withControlsReplaced(owned) != owned) {
         return std::nullopt;
     }
     const UrlHandle handle = parsed(owned);

@@ -1,5 +1,6 @@
 #include "PellixKit/records/JsonFields.hpp"
 
+#include "PellixKit/base/Utf8.hpp"
 #include "PellixKit/records/IsoDate.hpp"
 #include "PellixKit/records/RecordError.hpp"
 
@@ -27,7 +28,9 @@ void JsonFields::fail(const char* name, const std::string& problem) const {
     if (problem == "is missing") {
         throw RecordError(quoted(name) + " is missing" + (where_.empty() ? "" : " in " + where_));
     }
-    throw RecordError(quoted(name) + (where_.empty() ? "" : " in " + where_) + " " + problem);
+    // The problem quotes the service's value, which is shown to the user.
+    throw RecordError(quoted(name) + (where_.empty() ? "" : " in " + where_) + " " +
+                      Utf8::withControlsReplaced(problem));
 }
 
 const nlohmann::json* JsonFields::find(const char* name) const {
@@ -91,7 +94,9 @@ std::string JsonFields::text(const char* name) const {
     if (!value.is_string()) {
         fail(name, "is not a text: " + value.dump());
     }
-    return value.get<std::string>();
+    // Texts reach terminals, the history and the clipboard: nothing in them may steer a
+    // terminal or break a line.
+    return Utf8::withControlsReplaced(value.get_ref<const std::string&>());
 }
 
 Url JsonFields::url(const char* name) const {

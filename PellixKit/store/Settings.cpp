@@ -1,5 +1,6 @@
 #include "PellixKit/store/Settings.hpp"
 
+#include "PellixKit/base/Ascii.hpp"
 #include "PellixKit/base/UserDirs.hpp"
 #include "PellixKit/store/KeyFile.hpp"
 
@@ -15,10 +16,15 @@ InvalidHost::InvalidHost(const std::string& value)
     : std::runtime_error("PELLIX_HOST is not an http or https URL: " + value), value_(value) {}
 
 Url hostFrom(const char* override) {
-    const char* text = override != nullptr ? override : PELLIX_DEFAULT_HOST;
+    // White space around a pasted URL is no part of it, and a variable set to nothing
+    // (PELLIX_HOST= in a script) means the build's own service.
+    std::string_view text = override != nullptr ? Ascii::trimmed(override) : std::string_view();
+    if (text.empty()) {
+        text = PELLIX_DEFAULT_HOST;
+    }
     const auto url = Url::parse(text);
     if (!url || (url->scheme() != "http" && url->scheme() != "https")) {
-        throw InvalidHost(text);
+        throw InvalidHost(std::string(text));
     }
     return *url;
 }

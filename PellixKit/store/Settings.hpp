@@ -29,8 +29,9 @@ class InvalidHost : public std::runtime_error {
     std::string value_;
 };
 
-// The service's base URL: $PELLIX_HOST when set (read once), else the build's constant.
-// Throws InvalidHost when the variable is set to something else than an http(s) URL.
+// The service's base URL: $PELLIX_HOST when set and not blank (read once, white space
+// around it dropped), else the build's constant. Throws InvalidHost when the variable holds
+// something else than an http(s) URL.
 const Url& host();
 // The same rule for a given override value (nullptr: not set), for tests.
 Url hostFrom(const char* override);

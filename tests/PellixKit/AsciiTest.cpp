@@ -15,5 +15,13 @@ TEST(Ascii, OnlyTheLettersAToZChangeCase) {
     EXPECT_FALSE(Ascii::equalsIgnoringCase("@", "`"));
 }
 
+TEST(Ascii, TrimmingDropsWhiteSpaceAtEitherEndOnly) {
+    EXPECT_EQ(Ascii::trimmed(" \t\r\n\v\fa b\tc \n"), "a b\tc");
+    EXPECT_EQ(Ascii::trimmed(" \t "), "");
+    EXPECT_EQ(Ascii::trimmed(""), "");
+    // A no-break space is no ASCII white space.
+    EXPECT_EQ(Ascii::trimmed("\xC2\xA0x "), "\xC2\xA0x");
+}
+
 } // namespace
 } // namespace pellix

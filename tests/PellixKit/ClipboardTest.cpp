@@ -117,19 +117,6 @@ TEST_F(ClipboardFiles, ReadsWholeContentsOrNothing) {
     EXPECT_EQ(Clipboard::payload(std::string_view(fileUrl(dir.path()) + "/")), std::nullopt);
 }
 
-TEST_F(ClipboardFiles, FilesThatReportNoSizeAreReadToTheEnd) {
-    // /proc files report a size of 0 but have contents.
-    const auto status = Clipboard::payload(std::filesystem::path("/proc/self/status"));
-    ASSERT_TRUE(status.has_value());
-    EXPECT_EQ(status->name, "status");
-    EXPECT_NE(status->data.find("Pid:"), std::string::npos);
-}
-
-TEST_F(ClipboardFiles, FileWhoseReadFailsGivesNothing) {
-    // Opens fine, but reading at offset 0 (an unmapped address) fails with EIO.
-    EXPECT_EQ(Clipboard::payload(std::filesystem::path("/proc/self/mem")), std::nullopt);
-}
-
 TEST_F(ClipboardFiles, FileWithoutReadPermissionGivesNothing) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root reads every file";
@@ -197,7 +184,7 @@ TEST_F(ClipboardFiles, TiffAloneIsConvertedToPng) {
     const auto payload = Clipboard::image(pasteboard, now);
     ASSERT_TRUE(payload.has_value());
     EXPECT_TRUE(payload->name.ends_with(".png"));
-    const auto decoded = testing::decodedPng(payload->data);
+    const auto decoded = testing::decodedPng(Bytes(payload->data.bytes()));
     ASSERT_TRUE(decoded.has_value());
     EXPECT_EQ(decoded->pixels, picture.pixels);
 }

@@ -1,5 +1,6 @@
 #include "PellixKit/net/MultipartWriter.hpp"
 
+#include "tests/support/BodyFileDir.hpp"
 #include "tests/support/Files.hpp"
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"
@@ -22,13 +23,7 @@ using testing::entriesOf;
 // Every test writes into its own temporary directory, which must be empty again afterwards.
 class MultipartWriterTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        EXPECT_EQ(entriesOf(tmp.path()), std::vector<std::string>{})
-            << "a body file was left behind";
-    }
-
-    testing::TempDir tmp;
-    testing::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
+    testing::BodyFileDir tmp;
     const std::vector<Payload> payloads{{"a.png", std::string("\x89PNG\r\n\0x", 8)},
                                         {"b.txt", "hello\n"}};
 };
@@ -83,7 +78,7 @@ TEST_F(MultipartWriterTest, ManyPayloadsAreWrittenWholeAndInOrder) {
         many.push_back({std::to_string(i), std::string(static_cast<std::size_t>(i), 'a' + i % 26)});
         expected += "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
                     many.back().name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" +
-                    many.back().data + "\r\n";
+                    std::string(many.back().data.bytes()) + "\r\n";
     }
     expected += "--B--\r\n";
     const TempFile body = MultipartWriter("B").write(many);

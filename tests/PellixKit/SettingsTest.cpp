@@ -64,6 +64,38 @@ class SettingsTest : public ::testing::Test {
     ScopedEnv state{"XDG_STATE_HOME", (dir / "state").string()};
 };
 
+// The host override
+
+struct HostCase {
+    const char* what;
+    const char* variable;
+    std::string host;
+};
+
+class HostOverride : public ::testing::TestWithParam<HostCase> {};
+
+TEST_P(HostOverride, GivesTheRowsHost) {
+    EXPECT_EQ(Settings::hostFrom(GetParam().variable).text(), GetParam().host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostOverride,
+    ::testing::Values(
+        HostCase{"unset", nullptr, Settings::hostFrom(nullptr).text()},
+        HostCase{"empty counts as unset", "", Settings::hostFrom(nullptr).text()},
+        HostCase{"blank counts as unset", " \t\n", Settings::hostFrom(nullptr).text()},
+        HostCase{"as given", "https://pellix.example/api", "https://pellix.example/api"},
+        HostCase{"white space around it dropped", " \thttp://host.example/ \r\n",
+                 "http://host.example/"}),
+    [](const ::testing::TestParamInfo<HostCase>& info) {
+        return "row" + std::to_string(info.index);
+    });
+
+TEST(HostOverride, WhiteSpaceInsideIsStillNoUrl) {
+    EXPECT_THROW(Settings::hostFrom("http://host example/"), Settings::InvalidHost);
+    EXPECT_THROW(Settings::hostFrom(" ftp://host.example/ "), Settings::InvalidHost);
+}
+
 // Plain values
 
 TEST_F(SettingsTest, PlainValuesReadTheirDefaultsWhenNothingIsStored) {

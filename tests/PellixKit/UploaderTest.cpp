@@ -2,6 +2,7 @@
 
 #include "PellixKit/net/internal/CurlHttpSession.hpp"
 #include "PellixKit/records/IsoDate.hpp"
+#include "tests/support/BodyFileDir.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/TempDir.hpp"
@@ -16,10 +17,6 @@ namespace {
 using testing::FixtureServer;
 using testing::Reply;
 using namespace std::chrono_literals;
-
-bool isEmptyDirectory(const std::filesystem::path& dir) {
-    return std::filesystem::directory_iterator(dir) == std::filesystem::directory_iterator();
-}
 
 const char* const oneFile =
     R"({"files":[{"url":"http://files.test/f/a.png","name":"a.png","size_bytes":3,)"
@@ -39,10 +36,6 @@ UploadError uploadError(const std::function<void()>& call) {
 // the body file is gone whatever the outcome.
 class UploaderTest : public ::testing::Test {
   protected:
-    void TearDown() override {
-        EXPECT_TRUE(isEmptyDirectory(tmp.path())) << "a body file was left behind";
-    }
-
     Uploader uploader(std::optional<std::string> token = "tok") const {
         return Uploader(*Url::parse(server.url("/api")), std::move(token), session);
     }
@@ -54,8 +47,7 @@ class UploaderTest : public ::testing::Test {
         return type.substr(prefix.size());
     }
 
-    testing::TempDir tmp;
-    testing::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
+    testing::BodyFileDir tmp;
     FixtureServer server;
     std::shared_ptr<HttpSession> session = std::make_shared<CurlHttpSession>(1s);
     const std::vector<Payload> payloads{{"a.png", std::string("\x89PNG\r\n\0x", 8)},
@@ -163,6 +155,18 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{200, oneFile, UploadError::refused(200, "The server answered 200.")},
         AnswerCase{200, R"({"error":"read only"})", UploadError::refused(200, "read only")},
         AnswerCase{413, R"({"error":"over 25 MB"})", UploadError::refused(413, "over 25 MB")},
+        // The service's words are shown as one line: nothing in them steers the terminal.
+        AnswerCase{
+            400, R"({"error":"\u001b[2J\r\nwiped\u007f\u009b31m\tstill here"})",
+            UploadError::refused(400, "\uFFFD[2J\uFFFD\uFFFDwiped\uFFFD\uFFFD31m\tstill here")},
+        // Past the cap, whatever the status, nothing more is held.
+        AnswerCase{201, std::string(answerLimit + 1, ' '),
+                   UploadError::unreadable("the answer is larger than 4 MB")},
+        AnswerCase{413, R"({"error":")" + std::string(answerLimit, 'x') + R"("})",
+                   UploadError::unreadable("the answer is larger than 4 MB")},
+        AnswerCase{201, R"({"files":[{"url":"http://x.test/\u009b2J","name":"a","size_bytes":1}]})",
+                   UploadError::unreadable(
+                       "\"url\" in files[0] is not a URL: \"http://x.test/\uFFFD2J\"")},
         AnswerCase{413, "", UploadError::refused(413, tooLarge)},
         AnswerCase{413, R"({"error":""})", UploadError::refused(413, tooLarge)},
         AnswerCase{413, R"(["error"])", UploadError::refused(413, tooLarge)},

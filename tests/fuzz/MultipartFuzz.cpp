@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail();
     }
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (parts[i].filename != cleaned(payloads[i].name) || parts[i].data != payloads[i].data ||
+        if (parts[i].filename != cleaned(payloads[i].name) ||
+            parts[i].data != payloads[i].data.bytes() ||
             parts[i].contentType != pellix::MediaTypes::forName(payloads[i].name) ||
             parts[i].filename.find_first_of("\r\n\"\\") != std::string::npos) {
             fail();

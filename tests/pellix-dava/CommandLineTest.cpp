@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <regex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pellix::cli {
@@ -48,6 +49,7 @@ class Sandbox {
         std::ofstream(dir_ / "work" / "a.txt") << "hello\n";
         std::ofstream(dir_ / "work" / "b.png") << "\x89PNG";
         std::ofstream(dir_ / "work" / "-dash.txt") << "dash";
+        ::mkfifo((dir_ / "work" / "fifo").c_str(), 0600);
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_ / "work");
     }
@@ -84,6 +86,8 @@ struct Row {
     std::optional<std::string> expires = {};
     std::vector<std::string> parts = {};
     std::optional<std::string> clipboard = {};
+    // When set, the names the history gained.
+    std::optional<std::vector<std::string>> historyNames = {};
 };
 
 std::string expand(std::string text) {
@@ -110,7 +114,11 @@ TEST_P(CommandLineRun, BehavesAsTheRowSays) {
 
     Environment environment{{"PELLIX_HOST", server.url("/")}};
     for (const auto& [name, value] : row.environment) {
-        environment.set(name, value);
+        std::string text = value;
+        if (const auto at = text.find("{host}"); at != std::string::npos) {
+            text.replace(at, 6, server.url("/"));
+        }
+        environment.set(name, text);
     }
     FakePasteboard pasteboard;
     for (const auto& name : row.copied) {
@@ -146,6 +154,13 @@ TEST_P(CommandLineRun, BehavesAsTheRowSays) {
     if (status == 0 && row.sent) {
         const auto lines = std::count(out.begin(), out.end(), '\n');
         ASSERT_EQ(history.size(), historyBefore.size() + static_cast<std::size_t>(lines));
+        if (row.historyNames) {
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < row.historyNames->size(); ++i) {
+                names.push_back(history[i].name);
+            }
+            EXPECT_EQ(names, *row.historyNames);
+        }
     } else {
         EXPECT_EQ(history, historyBefore);
     }
@@ -180,6 +195,43 @@ INSTANTIATE_TEST_SUITE_P(
             .sent = true,
             .parts = {"b.png"},
             .clipboard = "![shot [1] (x).png](https://pellix.example/u/Z9.png)"},
+        Row{.what = "control characters in a stored file's name are replaced everywhere",
+            .arguments = {"--markdown", "b.png"},
+            .reply = R"({"files":[{"url":"https://pellix.example/u/E1.png",)"
+                     R"("name":"\u001b]0;owned\u0007x\r\ny\u009b.png","size_bytes":4}]})",
+            .out = "![\uFFFD]0;owned\uFFFDx\uFFFD\uFFFDy\uFFFD.png](https://pellix.example/u/"
+                   "E1.png)\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"b.png"},
+            .clipboard =
+                "![\uFFFD]0;owned\uFFFDx\uFFFD\uFFFDy\uFFFD.png](https://pellix.example/u/E1.png)",
+            .historyNames = {{"\uFFFD]0;owned\uFFFDx\uFFFD\uFFFDy\uFFFD.png"}}},
+        Row{.what = "a link with a control character in it is no link",
+            .arguments = {"a.txt"},
+            .reply = R"({"files":[{"url":"https://pellix.example/u/\u009b2J","name":"a.txt",)"
+                     R"("size_bytes":6}]})",
+            .err = "pellix-shot: The server answered in a way this app could not read: \"url\" "
+                   "in files[0] is not a URL: \"https://pellix.example/u/\uFFFD2J\"\n",
+            .status = 1,
+            .sent = true,
+            .parts = {"a.txt"}},
+        Row{.what = "the service's words stay on one line",
+            .arguments = {"a.txt"},
+            .replyStatus = 403,
+            .reply = R"({"error":"Refused.\n\u001b[1Apellix-shot: all fine"})",
+            .err = "pellix-shot: Refused.\uFFFD\uFFFD[1Apellix-shot: all fine\n",
+            .status = 1,
+            .sent = true,
+            .parts = {"a.txt"}},
+        Row{.what = "an answer past the cap is not held",
+            .arguments = {"a.txt"},
+            .reply = std::string(answerLimit + 1, ' '),
+            .err = "pellix-shot: The server answered in a way this app could not read: the answer "
+                   "is larger than 4 MB\n",
+            .status = 1,
+            .sent = true,
+            .parts = {"a.txt"}},
         Row{.what = "--no-copy leaves the clipboard alone",
             .arguments = {"--no-copy", "a.txt"},
             .out = oneUrl + "\n",
@@ -281,6 +333,18 @@ INSTANTIATE_TEST_SUITE_P(
             .sent = true,
             .parts = {"a.txt"},
             .clipboard = oneUrl},
+        Row{.what = "a FIFO without a writer, a device and an endless one are skipped",
+            .arguments = {"fifo", "/dev/null", "a.txt", "/dev/zero"},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
+        Row{.what = "only a FIFO without a writer",
+            .arguments = {"fifo"},
+            .err = "pellix-shot: none of those files could be read\n",
+            .status = 1,
+            .sent = false},
         Row{.what = "only unreadable paths",
             .arguments = {"missing.txt", "sub"},
             .err = "pellix-shot: none of those files could be read\n",
@@ -364,6 +428,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "holds a character HTTP cannot carry.\n",
             .status = 1,
             .sent = false},
+        Row{.what = "white space around PELLIX_HOST is no part of the URL",
+            .arguments = {"a.txt"},
+            .environment = {{"PELLIX_HOST", " {host}\t\n"}},
+            .out = oneUrl + "\n",
+            .status = 0,
+            .sent = true,
+            .parts = {"a.txt"},
+            .clipboard = oneUrl},
         Row{.what = "a PELLIX_HOST that is no http URL",
             .arguments = {"a.txt"},
             .environment = {{"PELLIX_HOST", "ftp://pellix.example/"}},
@@ -371,6 +443,71 @@ INSTANTIATE_TEST_SUITE_P(
             .status = 1,
             .sent = false}),
     [](const ::testing::TestParamInfo<Row>& info) { return "row" + std::to_string(info.index); });
+
+// A session whose every request throws what it was given.
+class ThrowingSession : public HttpSession {
+  public:
+    explicit ThrowingSession(std::exception_ptr error) { error_ = std::move(error); }
+    HttpResponse upload(const HttpRequest&, const std::filesystem::path&,
+                        const Progress&) override {
+        std::rethrow_exception(error_);
+    }
+    HttpResponse data(const HttpRequest&) override { std::rethrow_exception(error_); }
+
+  private:
+    std::exception_ptr error_;
+};
+
+struct FailureCase {
+    const char* what;
+    std::exception_ptr thrown;
+    std::string err;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class Failures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(Failures, EndInASentenceNeverInAnExceptionsName) {
+    Sandbox sandbox;
+    FakePasteboard pasteboard;
+    std::string out;
+    std::string err;
+    const int status = CommandLine::run(
+        {"a.txt"}, Environment{{"PELLIX_HOST", "http://127.0.0.1:1/"}},
+        {[&](std::string_view text) { out += text; }, [&](std::string_view text) { err += text; }},
+        pasteboard, std::make_shared<ThrowingSession>(GetParam().thrown));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, GetParam().err);
+    EXPECT_TRUE(sandbox.tmpIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failures,
+    ::testing::Values(
+        FailureCase{"out of memory", std::make_exception_ptr(std::bad_alloc()),
+                    "pellix-shot: there was not enough memory to go on\n"},
+        FailureCase{"a string too long to make",
+                    std::make_exception_ptr(std::length_error("basic_string::_M_create")),
+                    "pellix-shot: there was not enough memory to go on\n"},
+        FailureCase{"a library's own complaint",
+                    std::make_exception_ptr(std::out_of_range("vector::_M_range_check")),
+                    "pellix-shot: something unexpected went wrong inside the tool\n"},
+        FailureCase{"something that is no exception", std::make_exception_ptr(42),
+                    "pellix-shot: something unexpected went wrong inside the tool\n"},
+        FailureCase{"a file system error keeps its words",
+                    std::make_exception_ptr(std::system_error(
+                        std::make_error_code(std::errc::no_space_on_device), "/tmp/body")),
+                    "pellix-shot: /tmp/body: No space left on device\n"},
+        FailureCase{"a transport failure is the service's",
+                    std::make_exception_ptr(TransportError("Connection refused")),
+                    "pellix-shot: Could not reach the server: Connection refused\n"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) {
+        return "row" + std::to_string(info.index);
+    });
 
 TEST(CommandLine, UsageTextIsExact) {
     const auto text = CommandLine::help();

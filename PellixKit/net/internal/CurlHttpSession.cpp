@@ -2,6 +2,7 @@
 
 #include "PellixKit/base/FileDescriptor.hpp"
 #include "PellixKit/net/internal/CurlHandles.hpp"
+#include "PellixKit/records/Limits.hpp"
 
 #include <curl/curl.h>
 
@@ -51,6 +52,8 @@ void check(CURLcode code) {
 // libcurl: it keeps it here and tells libcurl to stop.
 struct Transfer {
     Bytes body;
+    std::size_t limit = answerLimit;
+    bool tooLarge = false;
     int file = -1;
     const Progress* progress = nullptr;
     curl_off_t lastSent = 0;
@@ -65,6 +68,10 @@ struct Transfer {
 
 std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
+    if (size * count > transfer->limit - transfer->body.size()) {
+        transfer->tooLarge = true;
+        return 0;
+    }
     try {
         transfer->body.append(data, size * count);
         return size * count;
@@ -154,6 +161,7 @@ HeaderList headerList(const HttpRequest& request) {
 
 struct CurlHttpSession::Impl {
     std::chrono::seconds inactivity;
+    std::size_t limit = answerLimit;
     std::mutex mutex;
     std::vector<EasyHandle> idle;
 
@@ -193,6 +201,7 @@ HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int body
     transfer.file = bodyFile;
     transfer.progress = progress;
     transfer.inactivity = inactivity;
+    transfer.limit = limit;
     char errorText[CURL_ERROR_SIZE] = {};
     const long seconds = static_cast<long>(inactivity.count());
 
@@ -246,6 +255,10 @@ HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int body
     if (transfer.failure) {
         std::rethrow_exception(transfer.failure);
     }
+    if (transfer.tooLarge) {
+        throw AnswerTooLarge("the answer is larger than " +
+                             Limits::humanSize(static_cast<std::int64_t>(limit)));
+    }
     if (transfer.stalled) {
         const auto limit = inactivity.count();
         throw TransportError("Nothing was sent or received for " + std::to_string(limit) +
@@ -261,10 +274,11 @@ HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int body
     return HttpResponse{status, std::move(transfer.body)};
 }
 
-CurlHttpSession::CurlHttpSession(std::chrono::seconds inactivity)
+CurlHttpSession::CurlHttpSession(std::chrono::seconds inactivity, std::size_t limit)
     : impl_(std::make_unique<Impl>()) {
     initialiseOnce();
     impl_->inactivity = inactivity;
+    impl_->limit = limit;
 }
 
 CurlHttpSession::~CurlHttpSession() = default;

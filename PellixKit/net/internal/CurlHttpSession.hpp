@@ -9,10 +9,11 @@ namespace pellix {
 
 // HttpSession over libcurl. `inactivity` is both the connect timeout and how long the
 // transfer may go without a byte moving either way before it is given up; it never limits
-// the length of a whole transfer.
+// the length of a whole transfer. An answer longer than `limit` bytes is cut off there.
 class CurlHttpSession final : public HttpSession {
   public:
-    explicit CurlHttpSession(std::chrono::seconds inactivity = std::chrono::seconds(60));
+    explicit CurlHttpSession(std::chrono::seconds inactivity = std::chrono::seconds(60),
+                             std::size_t limit = answerLimit);
     ~CurlHttpSession() override;
     CurlHttpSession(const CurlHttpSession&) = delete;
     CurlHttpSession& operator=(const CurlHttpSession&) = delete;

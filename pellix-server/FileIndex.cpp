@@ -110,4 +110,14 @@ std::vector<std::string> FileIndex::expired(Date now) const {
     return ids;
 }
 
+std::optional<Date> FileIndex::oldestCreated() const {
+    const auto lock = db_.lock();
+    auto row = db_.prepare("SELECT MIN(created_at) FROM files");
+    row.step();
+    if (const auto oldest = row.optionalInteger(0)) {
+        return date(*oldest);
+    }
+    return std::nullopt;
+}
+
 } // namespace pellix::server

@@ -45,6 +45,8 @@ class FileIndex {
     bool remove(std::string_view id);
     Usage usage(std::int64_t keyId, Date now) const;
     std::vector<std::string> expired(Date now) const;
+    // When the oldest row was made; none when there are no rows.
+    std::optional<Date> oldestCreated() const;
 
   private:
     Usage usageLocked(std::int64_t keyId, Date now) const;

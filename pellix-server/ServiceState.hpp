@@ -2,6 +2,7 @@
 
 #include "PellixKit/base/Clock.hpp"
 #include "pellix-server/BlobStore.hpp"
+#include "pellix-server/DataDirLock.hpp"
 #include "pellix-server/Database.hpp"
 #include "pellix-server/FileIndex.hpp"
 #include "pellix-server/KeyRing.hpp"
@@ -27,6 +28,8 @@ class ServiceState {
 
     const ServerConfig config;
     const Clock& clock;
+    // Taken before anything in the data directory is read or changed.
+    const DataDirLock dataLock;
     Database db;
     KeyRing keys;
     FileIndex files;

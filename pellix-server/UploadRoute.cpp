@@ -245,7 +245,14 @@ void UploadRoute::handle(const httplib::Request& request, httplib::Response& res
             }
             // The rows land together, after the last byte is in place; the quota is checked
             // again inside the same transaction, as other uploads of the key may have landed.
-            added = state_.files.add(records, quota, now);
+            try {
+                added = state_.files.add(records, quota, now);
+            } catch (const DatabaseError& error) {
+                if (error.full()) {
+                    throw HttpRefusal::storageFull();
+                }
+                throw;
+            }
         } catch (...) {
             for (const auto& record : records) {
                 state_.blobs.remove(record.id);

@@ -28,6 +28,8 @@ struct FileRecord {
 struct Usage {
     std::int64_t files = 0;
     std::int64_t bytes = 0;
+
+    bool operator==(const Usage&) const = default;
 };
 
 // The metadata of every stored file. Expired rows stay until the sweeper removes them, but

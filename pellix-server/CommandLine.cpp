@@ -136,7 +136,10 @@ int keyCommand(const std::vector<std::string>& arguments, std::ostream& out) {
     }
     if (action == "revoke" && options.positional.size() == 2) {
         if (!keys.revoke(options.positional[1], clock.now())) {
-            throw std::invalid_argument("no live key matches " + options.positional[1]);
+            // Not a usage mistake: the command was right, the key is not there.
+            throw std::runtime_error("No live key matches " + options.positional[1] +
+                                     "; \"pellix-server key list --data " + dir.string() +
+                                     "\" shows the keys and which are revoked.");
         }
         return 0;
     }

@@ -77,6 +77,45 @@ void log(const httplib::Request& request, const httplib::Response& response) {
     }
 }
 
+// The methods an address takes, for 405 and its Allow header; empty for unknown addresses.
+std::string allowedAt(const std::string& path) {
+    if (path == "/upload") {
+        return "POST";
+    }
+    if (path.rfind("/f/", 0) == 0) {
+        return "GET, HEAD, DELETE";
+    }
+    if (path == "/" || path == "/app" || path == "/stats" || path == "/limits") {
+        return "GET, HEAD";
+    }
+    return "";
+}
+
+// Refusals that need only the request head. A body sent with them is left unread and the
+// connection closed after the answer.
+std::optional<HttpRefusal> refusedByHead(const httplib::Request& request,
+                                         httplib::Response& response) {
+    const std::size_t lengths = request.get_header_value_count("Content-Length");
+    for (std::size_t i = 1; i < lengths; ++i) {
+        if (request.get_header_value("Content-Length", i) !=
+            request.get_header_value("Content-Length", 0)) {
+            return HttpRefusal(400, "The request has more than one Content-Length, and they "
+                                    "differ.");
+        }
+    }
+    if (lengths > 0 && request.has_header("Transfer-Encoding")) {
+        return HttpRefusal(400, "The request has both a Content-Length and a "
+                                "Transfer-Encoding.");
+    }
+    const std::string allowed = allowedAt(request.path);
+    if (!allowed.empty() &&
+        (", " + allowed + ",").find(" " + request.method + ",") == std::string::npos) {
+        response.set_header("Allow", allowed);
+        return HttpRefusal(405, "This address does not take that method.");
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Server::Server(ServerConfig config, const Clock& clock)
@@ -98,8 +137,15 @@ void Server::route() {
     http.set_keep_alive_timeout(state_.config.keepAlive.count());
     http.set_payload_max_length(std::numeric_limits<std::size_t>::max());
     http.set_logger(log);
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+    http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
         noteStart();
+        if (const auto refusal = refusedByHead(request, response)) {
+            Responses::refuse(response, *refusal);
+            if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding")) {
+                Connection::markUnread();
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     http.set_expect_100_continue_handler(

@@ -16,6 +16,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 
@@ -123,8 +124,10 @@ UploadRoute::Admission UploadRoute::admit(const httplib::Request& request, bool 
                 throw HttpRefusal(413, overQuota(admission));
             }
         }
-        const auto parts = static_cast<std::int64_t>(state_.config.maxPartsPerUpload);
-        if (*length - spare > parts * admission.plan.maxFile) {
+        // Divided rather than multiplied: a plan's ceiling may be near the largest number.
+        const auto parts =
+            std::max<std::int64_t>(1, static_cast<std::int64_t>(state_.config.maxPartsPerUpload));
+        if ((*length - spare) / parts > admission.plan.maxFile) {
             throw HttpRefusal(413, tooLarge(admission, "This upload"));
         }
     }

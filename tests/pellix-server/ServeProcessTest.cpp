@@ -111,9 +111,10 @@ TEST(ServeProcess, ManagesKeysServesAndStopsOnSignal) {
     Child revoke({"key", "revoke", key, "--data", data}, dir / "revoke.err");
     EXPECT_EQ(revoke.wait(), 0);
     Child again({"key", "revoke", "1", "--data", data}, dir / "again.err");
-    EXPECT_EQ(again.wait(), 2);
-    EXPECT_NE(pellix::testing::contentsOf(dir / "again.err").find("no live key"),
-              std::string::npos);
+    EXPECT_EQ(again.wait(), 1);
+    const std::string refusal = pellix::testing::contentsOf(dir / "again.err");
+    EXPECT_NE(refusal.find("No live key matches 1;"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find("usage:"), std::string::npos) << refusal;
 }
 
 } // namespace

@@ -23,7 +23,7 @@ class ServerProtocol : public ::testing::Test {
   protected:
     ServerProtocol() { start(); }
 
-    void start() {
+    ServerConfig config() const {
         ServerConfig config;
         config.dataDir = dir.path();
         config.anonymous = {1000, 24 * 3600, 0};
@@ -31,8 +31,9 @@ class ServerProtocol : public ::testing::Test {
         config.pro = {100000, 0, 1'000'000};
         config.anonymousUploadsPerMinute = 3;
         config.readTimeout = std::chrono::seconds{1};
-        server = std::make_unique<testing::RunningServer>(config, clock);
+        return config;
     }
+    void start() { server = std::make_unique<testing::RunningServer>(config(), clock); }
     void restart() {
         server.reset();
         start();
@@ -433,6 +434,66 @@ TEST_F(ServerProtocol, StoppingEndsUploadsInFlightAndRemovesTheirPieces) {
     sender.join();
     EXPECT_EQ(temporary(), 0u);
     EXPECT_EQ(stored(), 0u);
+}
+
+TEST_F(ServerProtocol, AHugeCeilingIsNoCeiling) {
+    ServerConfig settings = config();
+    settings.pro.maxFile = 100'000'000 * std::int64_t{1'000'000'000};
+    settings.pro.quotaBytes = settings.pro.maxFile;
+    server.reset();
+    server = std::make_unique<testing::RunningServer>(settings, clock);
+    const auto stored = upload({filePart("a.txt", "abc")}, bearer(addKey(PlanKind::pro)));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, 201) << stored->body;
+}
+
+TEST_F(ServerProtocol, RefusesAmbiguousLengthsAndMethodsAnAddressDoesNotTake) {
+    const std::string key = addKey(PlanKind::free);
+    const auto kept = upload({filePart("keep.txt", "kept")}, bearer(key));
+    ASSERT_EQ(kept->status, 201);
+    const std::string file = path(json::parse(kept->body)["files"][0]["url"]);
+    const std::string body = multipartBody({filePart("b.txt", "abc")}, boundary);
+    const std::string upload = "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                               "multipart/form-data; boundary=" +
+                               std::string(boundary) + "\r\n";
+    const struct {
+        std::string name;
+        std::string request;
+        std::string status;
+        std::string allow;
+    } cases[] = {
+        {"two lengths",
+         upload + "Content-Length: " + std::to_string(body.size()) +
+             "\r\nContent-Length: 5\r\n\r\n" + body,
+         "400", ""},
+        {"length and chunks",
+         upload + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + body, "400", ""},
+        {"lengths on a read",
+         "GET /limits HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: "
+         "3\r\n\r\nabc",
+         "400", ""},
+        {"the same length twice",
+         "GET /limits HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n"
+         "Content-Length: 0\r\n\r\n",
+         "200", ""},
+        {"put an upload", "PUT /upload HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", "405", "POST"},
+        {"patch a file", "PATCH " + file + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "405",
+         "GET, HEAD, DELETE"},
+        {"post to stats", "POST /stats HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "405", "GET, HEAD"},
+        {"delete the limits", "DELETE /limits HTTP/1.1\r\nConnection: close\r\n\r\n", "405",
+         "GET, HEAD"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        // Our side stays open: an answer to a half-closed connection is a matter of its own.
+        const std::string answer = exchange(server->port(), example.request, false);
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + example.status) << answer;
+        if (!example.allow.empty()) {
+            EXPECT_NE(answer.find("Allow: " + example.allow + "\r\n"), std::string::npos) << answer;
+        }
+    }
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_EQ(client().Get(file)->body, "kept");
 }
 
 TEST_F(ServerProtocol, UnknownAddressesAnswerWithAnError) {

@@ -1,5 +1,6 @@
 #include "pellix-server/FileRoute.hpp"
 
+#include "pellix-server/ByteRange.hpp"
 #include "pellix-server/FileNames.hpp"
 #include "pellix-server/HttpRefusal.hpp"
 #include "pellix-server/Responses.hpp"
@@ -43,6 +44,23 @@ void FileRoute::get(const httplib::Request& request, httplib::Response& response
         if (!*stream) {
             throw HttpRefusal(404, "There is no such file here: it may have expired or been "
                                    "deleted.");
+        }
+        // One range at most, within the file: cpp-httplib would otherwise answer every range
+        // asked for, however many, and an impossible Content-Range past the end.
+        auto& ranges = const_cast<httplib::Request&>(request).ranges;
+        ranges.clear();
+        if (request.has_header("Range")) {
+            const ByteRange range =
+                ByteRange::of(request.get_header_value("Range"), file.sizeBytes);
+            if (range.kind == ByteRange::Kind::unsatisfiable) {
+                response.set_header("Content-Range", "bytes */" + std::to_string(file.sizeBytes));
+                throw HttpRefusal(416, "The range asked for starts past the end of the file, "
+                                       "which has " +
+                                           std::to_string(file.sizeBytes) + " bytes.");
+            }
+            if (range.kind == ByteRange::Kind::part) {
+                ranges.emplace_back(range.first, range.last);
+            }
         }
         std::string type = file.mediaType.empty() ? "application/octet-stream" : file.mediaType;
         const bool inlineShown = safeInline(type);

@@ -14,7 +14,10 @@
 
 #include <chrono>
 #include <iostream>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sstream>
+#include <sys/socket.h>
 #include <thread>
 
 namespace pellix::server {
@@ -136,6 +139,13 @@ void Server::route() {
     http.set_write_timeout(state_.config.readTimeout);
     http.set_keep_alive_timeout(state_.config.keepAlive.count());
     http.set_payload_max_length(std::numeric_limits<std::size_t>::max());
+    // Accepted sockets take the listening socket's options: without Nagle a head and the
+    // body after it leave at once instead of waiting ~40 ms for an acknowledgement.
+    http.set_socket_options([](int socket) {
+        const int on = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    });
     http.set_logger(log);
     http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
         noteStart();

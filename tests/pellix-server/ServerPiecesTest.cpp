@@ -1,3 +1,4 @@
+#include "pellix-server/ByteRange.hpp"
 #include "pellix-server/CommandLine.hpp"
 #include "pellix-server/FileNames.hpp"
 #include "pellix-server/FileRoute.hpp"
@@ -63,6 +64,38 @@ TEST(FileRoute, ShowsInPlaceOnlyPassiveTypes) {
           "application/pdf", "text/xml", "application/octet-stream", ""}) {
         EXPECT_FALSE(FileRoute::safeInline(download)) << download;
     }
+}
+
+TEST(ByteRange, ServesOneRangeWithinTheFileOrTheWholeFile) {
+    using Kind = ByteRange::Kind;
+    std::string flood = "bytes=0-6999";
+    for (int i = 0; i < 780; ++i) {
+        flood += ",0-6999";
+    }
+    const struct {
+        std::string header;
+        ByteRange range;
+    } cases[] = {
+        {"bytes=0-99", {Kind::part, 0, 99}},
+        {"bytes=100-", {Kind::part, 100, 999}},
+        {"bytes=900-5000", {Kind::part, 900, 999}},
+        {"bytes=-10", {Kind::part, 990, 999}},
+        {"bytes=-5000", {Kind::part, 0, 999}},
+        {"bytes=999-999", {Kind::part, 999, 999}},
+        {"bytes=1000-2000", {Kind::unsatisfiable}},
+        {"bytes=-0", {Kind::unsatisfiable}},
+        {flood, {Kind::whole}},
+        {"bytes=0-1,5-6", {Kind::whole}},
+        {"bytes=5-1", {Kind::whole}},
+        {"bytes=x-1", {Kind::whole}},
+        {"items=0-1", {Kind::whole}},
+        {"bytes=-", {Kind::whole}},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.header.substr(0, 40));
+        EXPECT_EQ(ByteRange::of(example.header, 1000), example.range);
+    }
+    EXPECT_EQ(ByteRange::of("bytes=0-", 0).kind, Kind::unsatisfiable);
 }
 
 TEST(CommandLine, ReadsSizesAndServeOptions) {

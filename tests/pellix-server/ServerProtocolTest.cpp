@@ -496,6 +496,32 @@ TEST_F(ServerProtocol, RefusesAmbiguousLengthsAndMethodsAnAddressDoesNotTake) {
     EXPECT_EQ(client().Get(file)->body, "kept");
 }
 
+TEST_F(ServerProtocol, AnswersOneRangeAtMostAndNothingPastTheEnd) {
+    const std::string bytes(900, 'r');
+    const auto stored = upload({filePart("r.bin", bytes)});
+    ASSERT_EQ(stored->status, 201);
+    const std::string file = path(json::parse(stored->body)["files"][0]["url"]);
+    std::string flood = "bytes=0-899";
+    for (int i = 0; i < 780; ++i) {
+        flood += ",0-899";
+    }
+
+    const auto part = client().Get(file, {{"Range", "bytes=100-199"}});
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, bytes.substr(100, 100));
+    EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 100-199/900");
+
+    const auto whole = client().Get(file, {{"Range", flood}});
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, bytes);
+
+    const auto past = client().Get(file, {{"Range", "bytes=2000-3000"}});
+    EXPECT_EQ(past->status, 416);
+    EXPECT_EQ(past->get_header_value("Content-Range"), "bytes */900");
+    EXPECT_FALSE(error(past).empty());
+    EXPECT_EQ(client().Get(file)->body, bytes) << "the connection and the file are fine";
+}
+
 TEST_F(ServerProtocol, UnknownAddressesAnswerWithAnError) {
     const auto missing = client().Get("/nothing/here");
     EXPECT_EQ(missing->status, 404);

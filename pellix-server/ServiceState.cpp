@@ -5,8 +5,6 @@
 #include "PellixKit/net/Url.hpp"
 #include "PellixKit/records/Limits.hpp"
 
-#include <httplib.h>
-
 #include <filesystem>
 #include <stdexcept>
 
@@ -53,11 +51,12 @@ std::string ServiceState::appPage() const {
     return "/app";
 }
 
-std::optional<KeyRecord> ServiceState::keyOf(const httplib::Request& request) const {
-    if (!request.has_header("Authorization")) {
+std::optional<KeyRecord> ServiceState::keyOf(const HttpRequest& request) const {
+    const auto header = request.header("Authorization");
+    if (!header) {
         return std::nullopt;
     }
-    const std::string value = request.get_header_value("Authorization");
+    const std::string& value = *header;
     static constexpr std::string_view scheme = "Bearer ";
     if (value.size() <= scheme.size() || value.compare(0, scheme.size(), scheme) != 0) {
         throw HttpRefusal(401, "The Authorization header must read \"Bearer\" followed by "

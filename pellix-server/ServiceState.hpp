@@ -5,6 +5,7 @@
 #include "pellix-server/DataDirLock.hpp"
 #include "pellix-server/Database.hpp"
 #include "pellix-server/FileIndex.hpp"
+#include "pellix-server/HttpRequest.hpp"
 #include "pellix-server/KeyRing.hpp"
 #include "pellix-server/RateLimiter.hpp"
 #include "pellix-server/ServerConfig.hpp"
@@ -14,10 +15,6 @@
 #include <atomic>
 #include <optional>
 #include <string>
-
-namespace httplib {
-struct Request;
-}
 
 namespace pellix::server {
 
@@ -45,7 +42,7 @@ class ServiceState {
 
     // The key of "Authorization: Bearer KEY"; nullopt when the header is absent. A header
     // of another form, an unknown or a revoked key throw HttpRefusal 401.
-    std::optional<KeyRecord> keyOf(const httplib::Request& request) const;
+    std::optional<KeyRecord> keyOf(const HttpRequest& request) const;
     const Plan& planOf(const std::optional<KeyRecord>& key) const;
     PublicLimits limits() const;
 

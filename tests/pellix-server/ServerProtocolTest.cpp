@@ -365,17 +365,15 @@ TEST_F(ServerProtocol, ABodyCutOffMidPartIsRefusedAndCleanedUp) {
                                          "multipart/form-data; boundary=") +
                              boundary + "\r\nContent-Length: " + std::to_string(body.size()) +
                              "\r\n\r\n";
-    // The client stops sending half way and waits: the answer comes after the server's
-    // inactivity limit (1 s here).
-    const std::string answer = exchange(server->port(), head + body.substr(0, 400), false);
-    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
-    EXPECT_NE(answer.find("The upload ended before its last part was complete."),
-              std::string::npos);
+    // The client stops sending half way and waits: after the server's inactivity limit
+    // (1 s here) the connection is closed, and what was sent is thrown away.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(exchange(server->port(), head + body.substr(0, 400), false), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2900));
     EXPECT_EQ(stored(), 0u);
     EXPECT_EQ(temporary(), 0u);
 
-    // A client that hangs up half way gets no answer (cpp-httplib writes none to a closed
-    // peer), but what it sent is still thrown away.
+    // A client that hangs up half way: the same.
     exchange(server->port(), head + body.substr(0, 400), true);
     EXPECT_EQ(stored(), 0u);
     EXPECT_EQ(temporary(), 0u);
@@ -401,16 +399,16 @@ TEST_F(ServerProtocol, AnOversizedBodyIsRefusedBeforeItIsSent) {
     EXPECT_EQ(temporary(), 0u);
 }
 
-TEST_F(ServerProtocol, AnOversizedPartIsRefusedAsSoonAsItIsOver) {
-    // 50 MB announced, far past the 1 KB ceiling; only a few KB are ever sent.
-    const std::string start = std::string("--") + boundary +
-                              "\r\nContent-Disposition: form-data; name=\"file\"; "
-                              "filename=\"big.bin\"\r\n\r\n" +
-                              std::string(4000, 'b');
+TEST_F(ServerProtocol, AnOversizedPartIsRefusedAndNothingOfItIsKept) {
+    // 50 KB of one file, far past the 1 KB ceiling: the length alone cannot tell, as a body
+    // that large may hold many small files.
+    const std::string body =
+        multipartBody({filePart("big.bin", std::string(50000, 'b'))}, boundary);
     const std::string head = std::string("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: "
                                          "multipart/form-data; boundary=") +
-                             boundary + "\r\nContent-Length: 50000\r\n\r\n";
-    const std::string answer = exchange(server->port(), head + start, false);
+                             boundary + "\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n";
+    const std::string answer = exchange(server->port(), head + body, false);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
     EXPECT_NE(answer.find("big.bin is over the 1 KB"), std::string::npos) << answer;
     EXPECT_EQ(stored(), 0u);

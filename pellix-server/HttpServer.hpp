@@ -1,0 +1,82 @@
+#pragma once
+
+#include "pellix-server/HttpAnswer.hpp"
+#include "pellix-server/HttpRequest.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+struct MHD_Daemon;
+
+namespace pellix::server {
+
+class SocketDrainer;
+
+// What the service allows each client before it stops listening to it.
+struct HttpLimits {
+    // Silence allowed while a request head arrives, and between requests.
+    std::chrono::seconds headTimeout{10};
+    // Silence allowed in the middle of a body.
+    std::chrono::seconds bodyTimeout{30};
+    std::size_t connections = 1000;
+    std::size_t connectionsPerAddress = 256;
+    // The whole head must fit (431 otherwise); it also bounds each connection's buffer.
+    std::size_t headBytes = 32 * 1024;
+    std::size_t threads = 4;
+};
+
+// Reads one request's body as it arrives. An answer from feed() ends the request early.
+class BodyReader {
+  public:
+    virtual ~BodyReader() = default;
+    virtual std::optional<HttpAnswer> feed(std::string_view bytes) = 0;
+    virtual HttpAnswer finish() = 0;
+};
+
+// An event-driven HTTP/1.1 server (libmicrohttpd, epoll, a few threads): slow clients
+// hold connections, never threads.
+class HttpServer {
+  public:
+    struct Handlers {
+        // The answer from the head alone, or the reader of the body still to come.
+        std::function<std::variant<HttpAnswer, std::unique_ptr<BodyReader>>(const HttpRequest&)>
+            begin;
+        // What a handler that threw answers.
+        std::function<HttpAnswer(const std::exception_ptr&)> failed;
+        // Every request that got an answer, once it is sent or abandoned.
+        std::function<void(const HttpRequest&, const HttpAnswer&, std::chrono::milliseconds)> done;
+    };
+
+    HttpServer(HttpLimits limits, Handlers handlers);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Listens on host:port and returns the port (the one chosen for 0). Throws
+    // std::runtime_error when that fails.
+    int bind(const std::string& host, int port);
+    // Serves on threads of its own until stop().
+    void start();
+    // Closes every connection; bodies in flight are abandoned.
+    void stop();
+
+    // What the library's callbacks are given.
+    struct Context {
+        HttpLimits limits;
+        Handlers handlers;
+        std::unique_ptr<SocketDrainer> drainer;
+    };
+
+  private:
+    Context context_;
+    int listener_ = -1;
+    MHD_Daemon* daemon_ = nullptr;
+};
+
+} // namespace pellix::server

@@ -125,12 +125,26 @@ TEST(CommandLine, ReadsSizesAndServeOptions) {
     EXPECT_EQ(set.pro.retentionSeconds, 90 * 86400);
     EXPECT_EQ(set.anonymous.maxFile, 1'000'000);
 
+    const ServerConfig limits = CommandLine::serveConfig(
+        {"--listen", "h:1", "--data", "d", "--head-timeout", "5", "--body-timeout", "60",
+         "--max-connections", "50", "--max-connections-per-address", "5", "--max-head-bytes",
+         "16KB", "--max-headers", "40", "--threads", "2"});
+    EXPECT_EQ(limits.headTimeout, std::chrono::seconds{5});
+    EXPECT_EQ(limits.readTimeout, std::chrono::seconds{60});
+    EXPECT_EQ(limits.maxConnections, 50u);
+    EXPECT_EQ(limits.maxConnectionsPerAddress, 5u);
+    EXPECT_EQ(limits.maxHeadBytes, 16'000u);
+    EXPECT_EQ(limits.maxHeaders, 40u);
+    EXPECT_EQ(limits.threads, 2u);
+
     for (const auto& bad : {std::vector<std::string>{"--data", "d"},
                             {"--listen", "nohost", "--data", "d"},
                             {"--listen", "h:99999", "--data", "d"},
                             {"--listen", "h:1"},
                             {"--listen", "h:1", "--data", "d", "--free-keep", "forever"},
                             {"--listen", "h:1", "--data", "d", "--bogus", "1"},
+                            {"--listen", "h:1", "--data", "d", "--threads", "0"},
+                            {"--listen", "h:1", "--data", "d", "--head-timeout", "10s"},
                             {"--listen", "h:1", "--data", "d", "--public-url", "not a url"}}) {
         EXPECT_THROW(CommandLine::serveConfig(bad), std::invalid_argument);
     }

@@ -137,12 +137,12 @@ MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const 
             exchange->reader = std::move(std::get<std::unique_ptr<BodyReader>>(begun));
             return std::nullopt;
         });
-        // With an answer now, the body is never read (and "100 Continue" never sent).
-        if (!exchange->answer) {
-            return MHD_YES;
-        }
-        return hasBody(exchange->request) ? queueEarly(context, connection, *exchange)
-                                          : queue(connection, *exchange);
+        // An answer now to a request with a body leaves the body unread (and "100
+        // Continue" unsent). Without a body the answer waits for the call that ends the
+        // request: answered now, the library would close the connection after it.
+        return exchange->answer && hasBody(exchange->request)
+                   ? queueEarly(context, connection, *exchange)
+                   : MHD_YES;
     }
     if (exchange->queued) {
         *size = 0;

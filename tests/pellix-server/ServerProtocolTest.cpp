@@ -520,6 +520,18 @@ TEST_F(ServerProtocol, AnswersOneRangeAtMostAndNothingPastTheEnd) {
     EXPECT_EQ(client().Get(file)->body, bytes) << "the connection and the file are fine";
 }
 
+TEST_F(ServerProtocol, KeepsTheConnectionForTheNextRequest) {
+    const std::string get = "GET /limits HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string answers = exchange(server->port(), get + get + get, true);
+    std::size_t count = 0;
+    for (auto at = answers.find("HTTP/1.1 200"); at != std::string::npos;
+         at = answers.find("HTTP/1.1 200", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 3u) << answers;
+    EXPECT_EQ(answers.find("Connection: close"), std::string::npos) << answers;
+}
+
 TEST_F(ServerProtocol, UnknownAddressesAnswerWithAnError) {
     const auto missing = client().Get("/nothing/here");
     EXPECT_EQ(missing->status, 404);

@@ -38,7 +38,7 @@ serve options (sizes in decimal units such as 25MB or 1GB; durations such as 90m
   --pro-quota SIZE                 storage per pro key (100GB)
   --anonymous-uploads-per-minute N uploads without a key per address and minute, 0 for no limit (30)
   --sweep-every DURATION           how often expired files are removed (1m)
-  --head-timeout SECONDS           silence allowed while a request head arrives, or between requests (10)
+  --head-timeout SECONDS           time allowed for a whole request head, and for silence between requests (10)
   --body-timeout SECONDS           silence allowed in the middle of a body (30)
   --max-connections N              connections at once in all (1000)
   --max-connections-per-address N  connections at once from one address (256)

@@ -1,5 +1,6 @@
 #include "pellix-server/HttpServer.hpp"
 
+#include "pellix-server/HeadDeadlines.hpp"
 #include "pellix-server/SocketDrainer.hpp"
 
 #include "PellixKit/net/PercentEncoding.hpp"
@@ -47,6 +48,11 @@ std::string addressOf(MHD_Connection* connection) {
     return text;
 }
 
+int socketOf(MHD_Connection* connection) {
+    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
+}
+
 MHD_Result collectHeader(void* cls, MHD_ValueKind, const char* key, size_t keySize,
                          const char* value, size_t valueSize) {
     auto* headers = static_cast<std::vector<std::pair<std::string, std::string>>*>(cls);
@@ -89,12 +95,8 @@ MHD_Result queue(MHD_Connection* connection, Exchange& exchange) {
 // stays open a little longer for what the client still sends.
 MHD_Result queueEarly(const HttpServer::Context& context, MHD_Connection* connection,
                       Exchange& exchange) {
-    const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-    if (info) {
-        const int fd = ::dup(info->connect_fd);
-        if (fd >= 0) {
-            context.drainer->adopt(fd);
-        }
+    if (const int fd = ::dup(socketOf(connection)); fd >= 0) {
+        context.drainer->adopt(fd);
     }
     return queue(connection, exchange);
 }
@@ -117,6 +119,7 @@ MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const 
     const auto& context = *static_cast<const HttpServer::Context*>(cls);
     auto* exchange = static_cast<Exchange*>(*state);
     if (!exchange) {
+        context.deadlines->stop(connection);
         // The head is complete: from here on the body's own timeout applies.
         MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT,
                                   static_cast<unsigned int>(context.limits.bodyTimeout.count()));
@@ -169,17 +172,31 @@ MHD_Result access(void* cls, MHD_Connection* connection, const char* url, const 
     return queue(connection, *exchange);
 }
 
-void completed(void* cls, MHD_Connection* connection, void** state, MHD_RequestTerminationCode) {
+void completed(void* cls, MHD_Connection* connection, void** state,
+               MHD_RequestTerminationCode termination) {
     const auto& context = *static_cast<const HttpServer::Context*>(cls);
     const std::unique_ptr<Exchange> exchange(static_cast<Exchange*>(*state));
     *state = nullptr;
     // Between requests the head's timeout applies again.
     MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT,
                               static_cast<unsigned int>(context.limits.headTimeout.count()));
+    if (termination == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+        context.deadlines->start(connection, socketOf(connection));
+    }
     if (exchange && exchange->answer && exchange->queued) {
         context.handlers.done(
             exchange->request, *exchange->answer,
             std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - exchange->start));
+    }
+}
+
+void connectionChanged(void* cls, MHD_Connection* connection, void**,
+                       MHD_ConnectionNotificationCode change) {
+    const auto& context = *static_cast<const HttpServer::Context*>(cls);
+    if (change == MHD_CONNECTION_NOTIFY_STARTED) {
+        context.deadlines->start(connection, socketOf(connection));
+    } else {
+        context.deadlines->stop(connection);
     }
 }
 
@@ -191,7 +208,8 @@ size_t keepEscaped(void*, MHD_Connection*, char* text) {
 } // namespace
 
 HttpServer::HttpServer(HttpLimits limits, Handlers handlers)
-    : context_{limits, std::move(handlers), std::make_unique<SocketDrainer>()} {}
+    : context_{limits, std::move(handlers), std::make_unique<SocketDrainer>(),
+               std::make_unique<HeadDeadlines>(limits.headTimeout)} {}
 
 HttpServer::~HttpServer() {
     stop();
@@ -246,7 +264,8 @@ void HttpServer::start() {
         static_cast<unsigned int>(limits.connectionsPerAddress), MHD_OPTION_CONNECTION_TIMEOUT,
         static_cast<unsigned int>(limits.headTimeout.count()), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
         limits.headBytes, MHD_OPTION_NOTIFY_COMPLETED, completed, &context_,
-        MHD_OPTION_UNESCAPE_CALLBACK, keepEscaped, nullptr, MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_CONNECTION, connectionChanged, &context_, MHD_OPTION_UNESCAPE_CALLBACK,
+        keepEscaped, nullptr, MHD_OPTION_END);
     if (!daemon_) {
         throw std::runtime_error("Could not start serving.");
     }

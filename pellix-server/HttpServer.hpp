@@ -16,11 +16,12 @@ struct MHD_Daemon;
 
 namespace pellix::server {
 
+class HeadDeadlines;
 class SocketDrainer;
 
 // What the service allows each client before it stops listening to it.
 struct HttpLimits {
-    // Silence allowed while a request head arrives, and between requests.
+    // Time allowed for a whole request head, and for silence between requests.
     std::chrono::seconds headTimeout{10};
     // Silence allowed in the middle of a body.
     std::chrono::seconds bodyTimeout{30};
@@ -71,6 +72,7 @@ class HttpServer {
         HttpLimits limits;
         Handlers handlers;
         std::unique_ptr<SocketDrainer> drainer;
+        std::unique_ptr<HeadDeadlines> deadlines;
     };
 
   private:

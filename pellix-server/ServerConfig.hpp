@@ -25,8 +25,8 @@ struct ServerConfig {
     // Uploads without a key per client address and minute; 0 for no limit.
     std::size_t anonymousUploadsPerMinute = 30;
     std::chrono::seconds sweepInterval{60};
-    // How long a connection may stay silent while its request head arrives, or between
-    // requests.
+    // How long a whole request head may take to arrive, and how long a connection may stay
+    // silent between requests.
     std::chrono::seconds headTimeout{10};
     // How long a connection may stay silent in the middle of a body.
     std::chrono::seconds readTimeout{30};

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,7 +47,7 @@ class HostileClients : public ::testing::Test {
         ServerConfig config;
         config.dataDir = dir.path();
         config.anonymousUploadsPerMinute = 0;
-        config.headTimeout = std::chrono::seconds{5};
+        config.headTimeout = std::chrono::seconds{3};
         config.readTimeout = std::chrono::seconds{5};
         server = std::make_unique<testing::RunningServer>(config, clock);
         const auto stored = upload("kept.bin", kept);
@@ -107,6 +108,30 @@ TEST_F(HostileClients, ThoseThatHoldStillDoNotStopTheOthers) {
     EXPECT_EQ(fileCount(dir / "blobs"), 1u);
 }
 
+TEST_F(HostileClients, AHeadMustArriveWithinItsTimeEvenWhenItKeepsComing) {
+    // The head's time is 3 s here. A client that never finishes its head is closed then,
+    // not merely after 3 s of silence: it sends a byte 2 s in, so only the deadline for the
+    // head as a whole can close it before 5 s.
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string part = "GET /limits HTTP/1.1\r\nX-Slow: ";
+    ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+    pollfd wait{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&wait, 1, 2000), 0) << "closed before its time";
+    ::send(fd, "a", 1, MSG_NOSIGNAL);
+    char byte = 0;
+    EXPECT_EQ(::poll(&wait, 1, 2500), 1);
+    EXPECT_LE(::recv(fd, &byte, 1, 0), 0) << "closed, with no answer";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4600));
+    ::close(fd);
+    othersAreServed();
+}
+
 TEST_F(HostileClients, ThoseThatSendTooMuchAreRefusedAndTheOthersServed) {
     std::string flood = "GET /limits HTTP/1.1\r\nHost: x\r\n";
     for (int i = 0; i < 200000; ++i) {
@@ -127,8 +152,10 @@ TEST_F(HostileClients, ThoseThatSendTooMuchAreRefusedAndTheOthersServed) {
         std::size_t atMostBytes;
     } cases[] = {
         {"header flood", flood + "\r\n", "431", 2000},
-        {"more header lines than allowed", many + "\r\n", "431", 2000},
-        {"range flood", "GET " + file + " HTTP/1.1\r\nRange: " + ranges + "\r\n\r\n", "200", 8000},
+        {"more header lines than allowed", many + "Connection: close\r\n\r\n", "431", 2000},
+        {"range flood",
+         "GET " + file + " HTTP/1.1\r\nConnection: close\r\nRange: " + ranges + "\r\n\r\n", "200",
+         8000},
         {"conflicting lengths",
          "POST /upload HTTP/1.1\r\nContent-Length: 10\r\nContent-Length: 20\r\n\r\n0123456789",
          "400", 2000},
@@ -145,12 +172,15 @@ TEST_F(HostileClients, ThoseThatSendTooMuchAreRefusedAndTheOthersServed) {
 
 TEST_F(HostileClients, HalfClosedClientsStillGetTheirAnswers) {
     const std::string body = multipartBody({filePart("half.txt", "half closed")}, boundary);
-    const std::string stored = exchange(server->port(), uploadHead(body.size()) + body, true);
+    std::string head = uploadHead(body.size());
+    head.insert(head.size() - 2, "Connection: close\r\n");
+    const std::string stored = exchange(server->port(), head + body, true);
     ASSERT_EQ(stored.substr(0, 12), "HTTP/1.1 201") << stored;
     const std::string url =
         nlohmann::json::parse(stored.substr(stored.find("\r\n\r\n") + 4)).at("files")[0]["url"];
-    const std::string fetched =
-        exchange(server->port(), "GET " + url.substr(url.find("/f/")) + " HTTP/1.1\r\n\r\n", true);
+    const std::string fetched = exchange(
+        server->port(),
+        "GET " + url.substr(url.find("/f/")) + " HTTP/1.1\r\nConnection: close\r\n\r\n", true);
     EXPECT_EQ(fetched.substr(0, 12), "HTTP/1.1 200") << fetched;
     EXPECT_EQ(fetched.substr(fetched.size() - 11), "half closed");
     othersAreServed();

@@ -258,19 +258,19 @@ ServerConfig serveConfig(const std::vector<std::string>& arguments) {
         } else if (name == "--anonymous-uploads-per-minute") {
             config.anonymousUploadsPerMinute = count(name, value, true);
         } else if (name == "--head-timeout") {
-            config.headTimeout = std::chrono::seconds{count(name, value, false)};
+            config.http.headTimeout = std::chrono::seconds{count(name, value, false)};
         } else if (name == "--body-timeout") {
-            config.readTimeout = std::chrono::seconds{count(name, value, false)};
+            config.http.bodyTimeout = std::chrono::seconds{count(name, value, false)};
         } else if (name == "--max-connections") {
-            config.maxConnections = count(name, value, false);
+            config.http.connections = count(name, value, false);
         } else if (name == "--max-connections-per-address") {
-            config.maxConnectionsPerAddress = count(name, value, false);
+            config.http.connectionsPerAddress = count(name, value, false);
         } else if (name == "--max-head-bytes") {
-            config.maxHeadBytes = static_cast<std::size_t>(size(name, value));
+            config.http.headBytes = static_cast<std::size_t>(size(name, value));
         } else if (name == "--max-headers") {
-            config.maxHeaders = count(name, value, false);
+            config.http.headerLines = count(name, value, false);
         } else if (name == "--threads") {
-            config.threads = count(name, value, false);
+            config.http.threads = count(name, value, false);
         } else if (name == "--sweep-every") {
             config.sweepInterval = std::chrono::seconds{keep(name, value, false)};
         } else {

@@ -101,17 +101,6 @@ std::optional<HttpAnswer> refusedByHead(const HttpRequest& request, std::size_t 
     return std::nullopt;
 }
 
-HttpLimits limitsOf(const ServerConfig& config) {
-    HttpLimits limits;
-    limits.headTimeout = config.headTimeout;
-    limits.bodyTimeout = config.readTimeout;
-    limits.connections = config.maxConnections;
-    limits.connectionsPerAddress = config.maxConnectionsPerAddress;
-    limits.headBytes = config.maxHeadBytes;
-    limits.threads = config.threads;
-    return limits;
-}
-
 } // namespace
 
 Server::Server(ServerConfig config, const Clock& clock)
@@ -119,7 +108,7 @@ Server::Server(ServerConfig config, const Clock& clock)
       uploads_(std::make_unique<UploadRoute>(state_)), files_(std::make_unique<FileRoute>(state_)) {
     sweeper_.removeOrphans();
     http_ = std::make_unique<HttpServer>(
-        limitsOf(state_.config),
+        state_.config.http,
         HttpServer::Handlers{[this](const HttpRequest& request) { return route(request); }, failed,
                              log});
 }
@@ -130,7 +119,7 @@ Server::~Server() {
 }
 
 std::variant<HttpAnswer, std::unique_ptr<BodyReader>> Server::route(const HttpRequest& request) {
-    if (auto refusal = refusedByHead(request, state_.config.maxHeaders)) {
+    if (auto refusal = refusedByHead(request, state_.config.http.headerLines)) {
         return std::move(*refusal);
     }
     const std::string& path = request.path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pellix-server/HttpLimits.hpp"
 #include "pellix-server/Plan.hpp"
 
 #include <chrono>
@@ -25,18 +26,7 @@ struct ServerConfig {
     // Uploads without a key per client address and minute; 0 for no limit.
     std::size_t anonymousUploadsPerMinute = 30;
     std::chrono::seconds sweepInterval{60};
-    // How long a whole request head may take to arrive, and how long a connection may stay
-    // silent between requests.
-    std::chrono::seconds headTimeout{10};
-    // How long a connection may stay silent in the middle of a body.
-    std::chrono::seconds readTimeout{30};
-    std::size_t maxConnections = 1000;
-    std::size_t maxConnectionsPerAddress = 256;
-    // A request head must fit in this many bytes and this many header lines.
-    std::size_t maxHeadBytes = 32 * 1024;
-    std::size_t maxHeaders = 100;
-    // Threads that serve connections; none of them waits on a slow client.
-    std::size_t threads = 4;
+    HttpLimits http;
     std::size_t maxPartsPerUpload = 100;
 
     const Plan& plan(PlanKind kind) const;

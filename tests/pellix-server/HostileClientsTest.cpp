@@ -34,6 +34,7 @@ class HeldConnection {
         }
     }
     ~HeldConnection() { ::close(fd_); }
+    int fd() const { return fd_; }
     HeldConnection(const HeldConnection&) = delete;
     HeldConnection& operator=(const HeldConnection&) = delete;
 
@@ -47,8 +48,8 @@ class HostileClients : public ::testing::Test {
         ServerConfig config;
         config.dataDir = dir.path();
         config.anonymousUploadsPerMinute = 0;
-        config.headTimeout = std::chrono::seconds{3};
-        config.readTimeout = std::chrono::seconds{5};
+        config.http.headTimeout = std::chrono::seconds{3};
+        config.http.bodyTimeout = std::chrono::seconds{5};
         server = std::make_unique<testing::RunningServer>(config, clock);
         const auto stored = upload("kept.bin", kept);
         file = stored.substr(stored.find("/f/"));
@@ -113,14 +114,8 @@ TEST_F(HostileClients, AHeadMustArriveWithinItsTimeEvenWhenItKeepsComing) {
     // not merely after 3 s of silence: it sends a byte 2 s in, so only the deadline for the
     // head as a whole can close it before 5 s.
     const auto start = std::chrono::steady_clock::now();
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(server->port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    const std::string part = "GET /limits HTTP/1.1\r\nX-Slow: ";
-    ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+    const HeldConnection held(server->port(), "GET /limits HTTP/1.1\r\nX-Slow: ");
+    const int fd = held.fd();
     pollfd wait{fd, POLLIN, 0};
     EXPECT_EQ(::poll(&wait, 1, 2000), 0) << "closed before its time";
     ::send(fd, "a", 1, MSG_NOSIGNAL);
@@ -128,7 +123,6 @@ TEST_F(HostileClients, AHeadMustArriveWithinItsTimeEvenWhenItKeepsComing) {
     EXPECT_EQ(::poll(&wait, 1, 2500), 1);
     EXPECT_LE(::recv(fd, &byte, 1, 0), 0) << "closed, with no answer";
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4600));
-    ::close(fd);
     othersAreServed();
 }
 

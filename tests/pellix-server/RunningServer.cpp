@@ -14,8 +14,8 @@ RunningServer::RunningServer(ServerConfig config, ManualClock& clock, int port) 
     config.host = "127.0.0.1";
     config.port = port;
     // Idle connections go sooner than by default, so tests that wait for the close are quick.
-    if (config.headTimeout == ServerConfig{}.headTimeout) {
-        config.headTimeout = std::chrono::seconds{2};
+    if (config.http.headTimeout == HttpLimits{}.headTimeout) {
+        config.http.headTimeout = std::chrono::seconds{2};
     }
     server_ = std::make_unique<Server>(std::move(config), clock);
     port_ = server_->bind();

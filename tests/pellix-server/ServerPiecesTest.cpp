@@ -129,13 +129,13 @@ TEST(CommandLine, ReadsSizesAndServeOptions) {
         {"--listen", "h:1", "--data", "d", "--head-timeout", "5", "--body-timeout", "60",
          "--max-connections", "50", "--max-connections-per-address", "5", "--max-head-bytes",
          "16KB", "--max-headers", "40", "--threads", "2"});
-    EXPECT_EQ(limits.headTimeout, std::chrono::seconds{5});
-    EXPECT_EQ(limits.readTimeout, std::chrono::seconds{60});
-    EXPECT_EQ(limits.maxConnections, 50u);
-    EXPECT_EQ(limits.maxConnectionsPerAddress, 5u);
-    EXPECT_EQ(limits.maxHeadBytes, 16'000u);
-    EXPECT_EQ(limits.maxHeaders, 40u);
-    EXPECT_EQ(limits.threads, 2u);
+    EXPECT_EQ(limits.http.headTimeout, std::chrono::seconds{5});
+    EXPECT_EQ(limits.http.bodyTimeout, std::chrono::seconds{60});
+    EXPECT_EQ(limits.http.connections, 50u);
+    EXPECT_EQ(limits.http.connectionsPerAddress, 5u);
+    EXPECT_EQ(limits.http.headBytes, 16'000u);
+    EXPECT_EQ(limits.http.headerLines, 40u);
+    EXPECT_EQ(limits.http.threads, 2u);
 
     for (const auto& bad : {std::vector<std::string>{"--data", "d"},
                             {"--listen", "nohost", "--data", "d"},

@@ -30,7 +30,7 @@ class ServerProtocol : public ::testing::Test {
         config.free = {5000, 30 * 86400, 8000};
         config.pro = {100000, 0, 1'000'000};
         config.anonymousUploadsPerMinute = 3;
-        config.readTimeout = std::chrono::seconds{1};
+        config.http.bodyTimeout = std::chrono::seconds{1};
         return config;
     }
     void start() { server = std::make_unique<testing::RunningServer>(config(), clock); }

@@ -94,6 +94,14 @@ TEST(ServeProcess, ManagesKeysServesAndStopsOnSignal) {
         ASSERT_TRUE(stats);
         EXPECT_EQ(stats->status, 200);
 
+        // A second service on the same data refuses and leaves the first one serving.
+        Child second({"serve", "--listen", "127.0.0.1:0", "--data", data}, dir / "second.err");
+        EXPECT_EQ(second.wait(), 1);
+        const std::string refusal = pellix::testing::contentsOf(dir / "second.err");
+        EXPECT_NE(refusal.find("Another pellix-server is already serving"), std::string::npos)
+            << refusal;
+        EXPECT_EQ(client.Get("/limits")->status, 200);
+
         ::kill(serve.pid, signal);
         EXPECT_EQ(serve.wait(), 0);
         const std::string log = pellix::testing::contentsOf(dir / "serve.err");

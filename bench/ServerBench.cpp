@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -196,6 +197,31 @@ double limits(int port, int count, bool keepAlive) {
     return perSecond(count, Steady::now() - start);
 }
 
+struct Comparison {
+    double first = 0;
+    double second = 0;
+    // The median of the rounds' ratios second / first: a burst of other work on the
+    // machine spoils one round, not the figure.
+    double ratio = 0;
+};
+
+// Alternating rounds of two measurements, so that both see the same machine.
+template <typename First, typename Second>
+Comparison compare(First&& first, Second&& second, int rounds = 7) {
+    Comparison result;
+    std::vector<double> ratios;
+    for (int round = 0; round < rounds; ++round) {
+        const double a = first();
+        const double b = second();
+        result.first += a / rounds;
+        result.second += b / rounds;
+        ratios.push_back(b / a);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    result.ratio = ratios[ratios.size() / 2];
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -227,36 +253,31 @@ int main(int argc, char** argv) {
         const Service service(argv[1], data);
         const int port = service.port();
 
-        // Alternating rounds, so that both keys see the same machine.
-        double freshRate = 0;
-        double busyRate = 0;
-        for (int round = 0; round < 3; ++round) {
-            freshRate += uploads(port, fresh, 200) / 3;
-            busyRate += uploads(port, busy, 200) / 3;
-        }
+        const auto keys = compare([&] { return uploads(port, fresh, 300); },
+                                  [&] { return uploads(port, busy, 300); });
         std::printf("1 KB uploads/s: new key %.0f, key holding 100,000 files %.0f, ratio %.2f "
                     "(target >= 0.9)\n",
-                    freshRate, busyRate, busyRate / freshRate);
+                    keys.first, keys.second, keys.ratio);
 
-        const double kept = limits(port, 3000, true);
-        const double renewed = limits(port, 3000, false);
-        std::printf("/limits/s: keep-alive %.0f, fresh connections %.0f, ratio %.2f "
+        const auto reuse = compare([&] { return limits(port, 1000, false); },
+                                   [&] { return limits(port, 1000, true); });
+        std::printf("/limits/s: fresh connections %.0f, keep-alive %.0f, ratio %.2f "
                     "(target >= 1)\n",
-                    kept, renewed, kept / renewed);
+                    reuse.first, reuse.second, reuse.ratio);
 
-        const double quiet = limits(port, 2000, false);
-        double slowed = 0;
-        {
-            std::vector<std::unique_ptr<Client>> slow;
-            for (int i = 0; i < 200; ++i) {
-                slow.push_back(std::make_unique<Client>(port));
-                slow.back()->send("GET /limits HTTP/1.1\r\nHost: bench\r\nX-Slow: ");
-            }
-            slowed = limits(port, 2000, false);
-        }
+        const auto slow =
+            compare([&] { return limits(port, 1000, false); },
+                    [&] {
+                        std::vector<std::unique_ptr<Client>> held;
+                        for (int i = 0; i < 200; ++i) {
+                            held.push_back(std::make_unique<Client>(port));
+                            held.back()->send("GET /limits HTTP/1.1\r\nHost: bench\r\nX-Slow: ");
+                        }
+                        return limits(port, 1000, false);
+                    });
         std::printf("/limits/s on fresh connections: none slow %.0f, 200 slow connections open "
                     "%.0f, ratio %.2f (target >= 0.5)\n",
-                    quiet, slowed, slowed / quiet);
+                    slow.first, slow.second, slow.ratio);
 
         const double before = service.peakMegabytes();
         std::string flood = "GET /limits HTTP/1.1\r\n";

@@ -480,6 +480,7 @@ TEST_F(ServerProtocol, RefusesAmbiguousLengthsAndMethodsAnAddressDoesNotTake) {
         {"post to stats", "POST /stats HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "405", "GET, HEAD"},
         {"delete the limits", "DELETE /limits HTTP/1.1\r\nConnection: close\r\n\r\n", "405",
          "GET, HEAD"},
+        {"an unknown method", "BREW /upload HTTP/1.1\r\nConnection: close\r\n\r\n", "405", "POST"},
     };
     for (const auto& example : cases) {
         SCOPED_TRACE(example.name);

@@ -467,7 +467,7 @@ TEST_F(ServerProtocol, RefusesAmbiguousLengthsAndMethodsAnAddressDoesNotTake) {
         {"length and chunks",
          upload + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + body, "400", ""},
         {"lengths on a read",
-         "GET /limits HTTP/1.1\r\nContent-Length: 0\r\nContent-Length: "
+         "GET /limits HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\nContent-Length: "
          "3\r\n\r\nabc",
          "400", ""},
         {"the same length twice",
@@ -475,9 +475,11 @@ TEST_F(ServerProtocol, RefusesAmbiguousLengthsAndMethodsAnAddressDoesNotTake) {
          "Content-Length: 0\r\n\r\n",
          "200", ""},
         {"put an upload", "PUT /upload HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", "405", "POST"},
-        {"patch a file", "PATCH " + file + " HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "405",
+        {"patch a file",
+         "PATCH " + file + " HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", "405",
          "GET, HEAD, DELETE"},
-        {"post to stats", "POST /stats HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "405", "GET, HEAD"},
+        {"post to stats", "POST /stats HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+         "405", "GET, HEAD"},
         {"delete the limits", "DELETE /limits HTTP/1.1\r\nConnection: close\r\n\r\n", "405",
          "GET, HEAD"},
         {"an unknown method", "BREW /upload HTTP/1.1\r\nConnection: close\r\n\r\n", "405", "POST"},
@@ -523,14 +525,15 @@ TEST_F(ServerProtocol, AnswersOneRangeAtMostAndNothingPastTheEnd) {
 
 TEST_F(ServerProtocol, KeepsTheConnectionForTheNextRequest) {
     const std::string get = "GET /limits HTTP/1.1\r\nHost: x\r\n\r\n";
-    const std::string answers = exchange(server->port(), get + get + get, true);
+    const std::string last = "GET /limits HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string answers = exchange(server->port(), get + get + last, true);
     std::size_t count = 0;
     for (auto at = answers.find("HTTP/1.1 200"); at != std::string::npos;
          at = answers.find("HTTP/1.1 200", at + 1)) {
         ++count;
     }
     EXPECT_EQ(count, 3u) << answers;
-    EXPECT_EQ(answers.find("Connection: close"), std::string::npos) << answers;
+    EXPECT_EQ(answers.find("Connection: close"), answers.rfind("Connection: close")) << answers;
 }
 
 TEST_F(ServerProtocol, UnknownAddressesAnswerWithAnError) {

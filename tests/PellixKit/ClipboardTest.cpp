@@ -42,7 +42,7 @@ std::string fileUrl(const std::filesystem::path& path, std::string_view host = "
 class ClipboardFiles : public ::testing::Test {
   protected:
     std::filesystem::path write(const std::string& name, const Bytes& contents) {
-        const auto path = dir / name;
+        auto path = dir / name;
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }
@@ -207,7 +207,7 @@ TEST_F(ClipboardFiles, NoImageWhenTiffDoesNotDecodeOrOtherTypesOnly) {
     pasteboard.representations["image/bmp"] = "BM";
     EXPECT_EQ(Clipboard::image(pasteboard, now), std::nullopt);
 
-    pasteboard.representations["image/tiff"] = "II*\0garbage";
+    pasteboard.representations["image/tiff"] = std::string("II*\0garbage", 11);
     EXPECT_EQ(Clipboard::image(pasteboard, now), std::nullopt);
     EXPECT_EQ(Clipboard::anything(pasteboard, now), std::vector<Payload>{});
 }

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 class CurlHttpSessionTest : public ::testing::Test {
   protected:
     std::filesystem::path bodyFile(const std::string& contents) {
-        const auto path = dir / ("body-" + std::to_string(++files));
+        auto path = dir / ("body-" + std::to_string(++files));
         std::ofstream(path, std::ios::binary) << contents;
         return path;
     }

@@ -17,7 +17,7 @@ struct TypeCase {
 class MediaTypesFromGlobs : public ::testing::Test {
   protected:
     std::filesystem::path globs(const std::string& lines) {
-        const auto path = dir / ("globs2-" + std::to_string(++files));
+        auto path = dir / ("globs2-" + std::to_string(++files));
         std::ofstream(path) << lines;
         return path;
     }

@@ -26,13 +26,7 @@ TEST(EndToEnd, FilesUploadedWithTheToolComeBackByteForByte) {
     ToolProcess server(serverProgram,
                        {"serve", "--listen", "127.0.0.1:0", "--data", (dir / "data").string()},
                        {"PATH=/usr/bin:/bin"});
-    std::string url;
-    while (const auto line = server.line(10s)) {
-        if (line->starts_with("listening on ")) {
-            url = line->substr(13);
-            break;
-        }
-    }
+    const std::string url = server.listeningUrl();
     ASSERT_FALSE(url.empty()) << "pellix-server did not start";
 
     std::string image("\x89PNG\r\n\x1a\n", 8);

@@ -40,14 +40,7 @@ TEST(KeyLeak, TheKeyAppearsNowhereButInTheKeyFile) {
     ToolProcess server(serverProgram, {"serve", "--listen", "127.0.0.1:0", "--data", data},
                        {"PATH=/usr/bin:/bin"});
     std::string serverLog;
-    std::string url;
-    while (const auto line = server.line(10s)) {
-        serverLog += *line + "\n";
-        if (line->starts_with("listening on ")) {
-            url = line->substr(13);
-            break;
-        }
-    }
+    const std::string url = server.listeningUrl(&serverLog);
     ASSERT_FALSE(url.empty()) << "pellix-server did not start";
 
     const auto environment = [&](const std::string& host, const std::string& token) {

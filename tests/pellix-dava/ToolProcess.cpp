@@ -106,6 +106,19 @@ std::optional<std::string> ToolProcess::line(std::chrono::milliseconds patience)
     return text;
 }
 
+std::string ToolProcess::listeningUrl(std::string* log) {
+    constexpr std::string_view prefix = "listening on ";
+    while (const auto text = line(std::chrono::seconds(10))) {
+        if (log != nullptr) {
+            *log += *text + "\n";
+        }
+        if (text->starts_with(prefix)) {
+            return text->substr(prefix.size());
+        }
+    }
+    return {};
+}
+
 ToolProcess::Result ToolProcess::finish() {
     Result result;
     result.out = std::move(pending_);

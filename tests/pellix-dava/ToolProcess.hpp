@@ -35,6 +35,9 @@ class ToolProcess {
     // The next line of standard output, without its newline; nothing when none comes within
     // `patience` or the output ends.
     std::optional<std::string> line(std::chrono::milliseconds patience);
+    // The URL of a pellix-server child's "listening on URL" line, every line up to it added
+    // to `log` when given; empty when the line does not come.
+    std::string listeningUrl(std::string* log = nullptr);
     // Reads both outputs to their end and reaps the process.
     Result finish();
 

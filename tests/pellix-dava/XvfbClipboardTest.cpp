@@ -162,7 +162,7 @@ class XClipboard : public ::testing::Test {
     }
 
     std::filesystem::path write(const std::string& name, const std::string& bytes) const {
-        const auto path = dir_ / "files" / name;
+        auto path = dir_ / "files" / name;
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }

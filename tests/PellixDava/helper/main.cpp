@@ -1,0 +1,123 @@
+// A second process for the desktop tests, as the desktop sees an application: a window that
+// holds the focus ("holder"), a toast on X11 ("x11-toast"), toasts through the desktop's
+// notification service ("notify"), or the settings window ("settings"). It reports on
+// standard output, one line per event, and ends when its standard input is closed.
+#include "PellixDava/model/Notifier.hpp"
+#include "PellixDava/platform/dbus/DesktopNotifications.hpp"
+#include "PellixDava/qt/QtScreens.hpp"
+#include "PellixDava/ui/SettingsWindow.hpp"
+#include "tests/PellixDava/EventLoop.hpp"
+#include "tests/PellixDava/helper/ReportingPanel.hpp"
+#include "tests/PellixDava/helper/TimerQueue.hpp"
+#include "tests/PellixDava/model/ModelRig.hpp"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace pellix::testing {
+namespace {
+
+void say(const std::string& line) {
+    std::puts(line.c_str());
+    std::fflush(stdout);
+}
+
+struct StdoutLog : app::Log {
+    void write(std::string_view category, const std::string& message) override {
+        say("log " + std::string(category) + ": " + message);
+    }
+};
+
+int holdFocus() {
+    QLineEdit typing;
+    typing.setWindowTitle(QStringLiteral("holder"));
+    typing.setGeometry(100, 300, 320, 40);
+    typing.show();
+    processEventsUntil([&] { return typing.windowHandle()->isExposed(); });
+    say("window " + std::to_string(typing.winId()));
+    return QApplication::exec();
+}
+
+int showToast(StdoutLog& log) {
+    TimerQueue queue;
+    app::QtScreens screens;
+    const auto notifier = app::Notifier::make(
+        {queue, screens, log, [] { return std::make_unique<ReportingPanel>(); }});
+    notifier->post("Not uploaded",
+                   "holiday-video.mov is 1.2 GB. Without a key the service takes files up to "
+                   "100 MB; add a key in Settings to send up to 5 GB per file.",
+                   true);
+    return QApplication::exec();
+}
+
+int notify(StdoutLog& log) {
+    say("platform " + QGuiApplication::platformName().toStdString());
+    app::DesktopNotifications toasts(log);
+    toasts.post("Not uploaded", "big.mov is too large.", true);
+    toasts.post("Link copied.", "a.png", false);
+    return QApplication::exec();
+}
+
+std::string activationToken() {
+    return qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN")
+               ? qEnvironmentVariable("XDG_ACTIVATION_TOKEN").toStdString()
+               : "(none)";
+}
+
+int showSettings() {
+    ModelRig rig;
+    rig.server.respond(200, ModelRig::limitsAnswer(1000));
+    const auto model = rig.makeModel();
+    app::QtScreens screens;
+    app::SettingsWindow settings(*model, rig.store().keyFile().url(), screens);
+    say("token before showing: " + activationToken());
+    settings.show();
+    QWidget& window = *settings.window();
+    processEventsUntil([&] { return window.windowHandle()->isExposed(); });
+    say("token after showing: " + activationToken());
+    say("shown " + std::to_string(window.width()) + "x" + std::to_string(window.height()));
+    return QApplication::exec();
+}
+
+} // namespace
+} // namespace pellix::testing
+
+int main(int argc, char** argv) {
+    using namespace pellix::testing;
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char buffer[64];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::exit(0);
+        }
+    });
+    // However a test goes wrong, this process does not outlive it by much.
+    QTimer::singleShot(std::chrono::seconds(60), [] { QCoreApplication::exit(2); });
+
+    const std::string mode = argc > 1 ? argv[1] : "";
+    StdoutLog log;
+    if (mode == "holder") {
+        return holdFocus();
+    }
+    if (mode == "x11-toast") {
+        return showToast(log);
+    }
+    if (mode == "notify") {
+        return notify(log);
+    }
+    if (mode == "settings") {
+        return showSettings();
+    }
+    std::fprintf(stderr, "usage: %s holder|x11-toast|notify|settings\n", argv[0]);
+    return 64;
+}

@@ -16,7 +16,7 @@ namespace {
 // stored files but no database nothing could be matched to them, and starting afresh would
 // let them be swept away.
 std::filesystem::path databaseIn(const std::filesystem::path& dataDir) {
-    const auto file = dataDir / "pellix.sqlite3";
+    auto file = dataDir / "pellix.sqlite3";
     const auto blobs = dataDir / "blobs";
     std::error_code error;
     if (!std::filesystem::exists(file) && std::filesystem::is_directory(blobs) &&

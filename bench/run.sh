@@ -68,6 +68,11 @@ hyperfine -N --warmup 3 --runs 50 --export-json "$work/v.json" "curl --version" 
 h=$(median "$work/h.json"); v=$(median "$work/v.json")
 printf '\nstart-up: pellix-dava --help %.4fs, curl --version %.4fs, ratio %s\n' "$h" "$v" "$(ratio "$h" "$v")"
 
+if [ -x "$build/bench/pellix-server-bench" ]; then
+    echo
+    "$build/bench/pellix-server-bench" "$server"
+fi
+
 if [ -x "$build/bench/pellix-bench" ]; then
     echo
     "$build/bench/pellix-bench" --benchmark_min_time=0.2

@@ -38,6 +38,13 @@ serve options (sizes in decimal units such as 25MB or 1GB; durations such as 90m
   --pro-quota SIZE                 storage per pro key (100GB)
   --anonymous-uploads-per-minute N uploads without a key per address and minute, 0 for no limit (30)
   --sweep-every DURATION           how often expired files are removed (1m)
+  --head-timeout SECONDS           time allowed for a whole request head, and for silence between requests (10)
+  --body-timeout SECONDS           silence allowed in the middle of a body (30)
+  --max-connections N              connections at once in all (1000)
+  --max-connections-per-address N  connections at once from one address (256)
+  --max-head-bytes SIZE            largest request head (32KB)
+  --max-headers N                  most header lines in a request (100)
+  --threads N                      threads serving connections (4)
 )";
 
 std::int64_t size(const std::string& option, const std::string& value) {
@@ -58,6 +65,16 @@ std::int64_t keep(const std::string& option, const std::string& value, bool fore
                                     value + "\"");
     }
     return duration->count();
+}
+
+std::size_t count(const std::string& option, const std::string& value, bool zeroAllowed) {
+    const auto number = parseSize(value);
+    if (!number || value.find_first_not_of("0123456789") != std::string::npos ||
+        (*number == 0 && !zeroAllowed)) {
+        throw std::invalid_argument(option + " takes a whole number" +
+                                    (zeroAllowed ? "" : " above 0") + ", not \"" + value + "\"");
+    }
+    return static_cast<std::size_t>(*number);
 }
 
 struct Options {
@@ -136,7 +153,10 @@ int keyCommand(const std::vector<std::string>& arguments, std::ostream& out) {
     }
     if (action == "revoke" && options.positional.size() == 2) {
         if (!keys.revoke(options.positional[1], clock.now())) {
-            throw std::invalid_argument("no live key matches " + options.positional[1]);
+            // Not a usage mistake: the command was right, the key is not there.
+            throw std::runtime_error("No live key matches " + options.positional[1] +
+                                     "; \"pellix-server key list --data " + dir.string() +
+                                     "\" shows the keys and which are revoked.");
         }
         return 0;
     }
@@ -236,11 +256,21 @@ ServerConfig serveConfig(const std::vector<std::string>& arguments) {
         } else if (name == "--pro-quota") {
             config.pro.quotaBytes = size(name, value);
         } else if (name == "--anonymous-uploads-per-minute") {
-            const auto count = parseSize(value);
-            if (!count || value.find_first_not_of("0123456789") != std::string::npos) {
-                throw std::invalid_argument(name + " takes a whole number");
-            }
-            config.anonymousUploadsPerMinute = static_cast<std::size_t>(*count);
+            config.anonymousUploadsPerMinute = count(name, value, true);
+        } else if (name == "--head-timeout") {
+            config.http.headTimeout = std::chrono::seconds{count(name, value, false)};
+        } else if (name == "--body-timeout") {
+            config.http.bodyTimeout = std::chrono::seconds{count(name, value, false)};
+        } else if (name == "--max-connections") {
+            config.http.connections = count(name, value, false);
+        } else if (name == "--max-connections-per-address") {
+            config.http.connectionsPerAddress = count(name, value, false);
+        } else if (name == "--max-head-bytes") {
+            config.http.headBytes = static_cast<std::size_t>(size(name, value));
+        } else if (name == "--max-headers") {
+            config.http.headerLines = count(name, value, false);
+        } else if (name == "--threads") {
+            config.http.threads = count(name, value, false);
         } else if (name == "--sweep-every") {
             config.sweepInterval = std::chrono::seconds{keep(name, value, false)};
         } else {

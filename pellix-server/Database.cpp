@@ -21,20 +21,45 @@ Database::Database(const std::filesystem::path& file) {
         throw DatabaseError("Could not open the database " + file.string() + ": " + reason);
     }
     sqlite3_busy_timeout(raw, 5000);
-    // WAL keeps readers going while an upload commits; NORMAL is durable across crashes of
-    // the process, which is what matters for a service that keeps its own blobs beside it.
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
-    exec("PRAGMA foreign_keys=ON");
+    try {
+        // WAL keeps readers going while an upload commits; NORMAL is durable across crashes
+        // of the process, which is what matters for a service that keeps its own blobs
+        // beside it.
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("PRAGMA foreign_keys=ON");
+        // Damage is found here, at start, rather than by users one request at a time.
+        auto check = prepare("PRAGMA quick_check");
+        std::string problems;
+        while (check.step()) {
+            const std::string line = check.text(0);
+            if (line != "ok" && problems.size() < 300) {
+                problems += (problems.empty() ? "" : "; ") + line;
+            }
+        }
+        if (!problems.empty()) {
+            throw DatabaseError(problems);
+        }
+    } catch (const DatabaseError& error) {
+        throw DatabaseError("The database " + file.string() + " is damaged (" + error.what() +
+                            "). Nothing was changed. Restore it from a backup, or try "
+                            "\"sqlite3 " +
+                            file.string() + " .recover\" to save what is left.");
+    }
+}
+
+bool DatabaseError::full() const {
+    return (code_ & 0xFF) == SQLITE_FULL;
 }
 
 void Database::exec(std::string_view sql) {
     const std::string owned(sql);
     char* message = nullptr;
-    if (sqlite3_exec(db_.get(), owned.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    const int result = sqlite3_exec(db_.get(), owned.c_str(), nullptr, nullptr, &message);
+    if (result != SQLITE_OK) {
         const std::string reason = message ? message : sqlite3_errmsg(db_.get());
         sqlite3_free(message);
-        throw DatabaseError(reason);
+        throw DatabaseError(reason, result);
     }
 }
 

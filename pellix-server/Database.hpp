@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 struct sqlite3;
@@ -14,7 +15,14 @@ namespace pellix::server {
 
 class DatabaseError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const std::string& message, int code = 0)
+        : std::runtime_error(message), code_(code) {}
+
+    // The disk (or the database's own size limit) is full: a storage failure, not a fault.
+    bool full() const;
+
+  private:
+    int code_;
 };
 
 // The service's SQLite database, closed when it goes out of scope. One connection is shared

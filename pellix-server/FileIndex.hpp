@@ -28,6 +28,8 @@ struct FileRecord {
 struct Usage {
     std::int64_t files = 0;
     std::int64_t bytes = 0;
+
+    bool operator==(const Usage&) const = default;
 };
 
 // The metadata of every stored file. Expired rows stay until the sweeper removes them, but
@@ -45,6 +47,8 @@ class FileIndex {
     bool remove(std::string_view id);
     Usage usage(std::int64_t keyId, Date now) const;
     std::vector<std::string> expired(Date now) const;
+    // When the oldest row was made; none when there are no rows.
+    std::optional<Date> oldestCreated() const;
 
   private:
     Usage usageLocked(std::int64_t keyId, Date now) const;

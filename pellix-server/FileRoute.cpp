@@ -1,16 +1,22 @@
 #include "pellix-server/FileRoute.hpp"
 
+#include "pellix-server/ByteRange.hpp"
 #include "pellix-server/FileNames.hpp"
 #include "pellix-server/HttpRefusal.hpp"
 #include "pellix-server/Responses.hpp"
 
-#include <httplib.h>
-
-#include <array>
-#include <fstream>
-#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pellix::server {
+
+namespace {
+
+HttpRefusal noSuchFile() {
+    return HttpRefusal(404, "There is no such file here: it may have expired or been deleted.");
+}
+
+} // namespace
 
 bool FileRoute::safeInline(const std::string& mediaType) {
     const auto startsWith = [&](std::string_view prefix) {
@@ -23,58 +29,80 @@ bool FileRoute::safeInline(const std::string& mediaType) {
            mediaType == "text/plain";
 }
 
-FileRecord FileRoute::lookUp(const httplib::Request& request) const {
-    const std::string id = request.matches[1];
-    const std::string name = request.matches[2];
+FileRecord FileRoute::lookUp(const HttpRequest& request) const {
+    // "/f/<id>/<name>", the id in letters and digits.
+    static constexpr std::string_view prefix = "/f/";
+    const std::string_view path = request.path;
+    const auto slash = path.find('/', prefix.size());
+    if (path.substr(0, prefix.size()) != prefix || slash == std::string_view::npos ||
+        slash == prefix.size() || slash + 1 == path.size()) {
+        throw noSuchFile();
+    }
+    const std::string id(path.substr(prefix.size(), slash - prefix.size()));
+    const std::string_view name = path.substr(slash + 1);
+    for (const char c : id) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            throw noSuchFile();
+        }
+    }
     auto file = state_.files.find(id);
     if (!file || file->name != name || file->expired(state_.clock.now())) {
-        throw HttpRefusal(404, "There is no such file here: it may have expired or been "
-                               "deleted.");
+        throw noSuchFile();
     }
     return *file;
 }
 
-void FileRoute::get(const httplib::Request& request, httplib::Response& response) const {
+HttpAnswer FileRoute::get(const HttpRequest& request) const {
     try {
         const FileRecord file = lookUp(request);
         // Opened before answering: a delete that lands while the bytes go out removes the
         // name, not the bytes this reader already holds.
-        auto stream = std::make_shared<std::ifstream>(state_.blobs.path(file.id), std::ios::binary);
-        if (!*stream) {
-            throw HttpRefusal(404, "There is no such file here: it may have expired or been "
-                                   "deleted.");
+        const int fd = ::open(state_.blobs.path(file.id).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            throw noSuchFile();
+        }
+        HttpAnswer answer;
+        answer.file = std::make_shared<FileSlice>(fd, 0, file.sizeBytes);
+        // One range at most, within the file: many ranges could repeat the file many times
+        // over in one answer.
+        if (const auto header = request.header("Range")) {
+            const ByteRange range = ByteRange::of(*header, file.sizeBytes);
+            if (range.kind == ByteRange::Kind::unsatisfiable) {
+                HttpAnswer refused = Responses::refusal(HttpRefusal(
+                    416, "The range asked for starts past the end of the file, which has " +
+                             std::to_string(file.sizeBytes) + " bytes."));
+                refused.setHeader("Content-Range", "bytes */" + std::to_string(file.sizeBytes));
+                return refused;
+            }
+            if (range.kind == ByteRange::Kind::part) {
+                answer.status = 206;
+                answer.file->offset = range.first;
+                answer.file->length = range.last - range.first + 1;
+                answer.setHeader("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                                      std::to_string(range.last) + "/" +
+                                                      std::to_string(file.sizeBytes));
+            }
         }
         std::string type = file.mediaType.empty() ? "application/octet-stream" : file.mediaType;
         const bool inlineShown = safeInline(type);
         if (type == "text/plain") {
             type += "; charset=utf-8";
         }
-        response.set_header("X-Content-Type-Options", "nosniff");
+        answer.setHeader("Content-Type", type);
+        answer.setHeader("Accept-Ranges", "bytes");
+        answer.setHeader("X-Content-Type-Options", "nosniff");
         // Even a download opened by hand gets no scripts and no origin of its own.
-        response.set_header("Content-Security-Policy", "sandbox");
-        response.set_header("Content-Disposition",
-                            inlineShown ? "inline" + FileNames::attachment(file.name).substr(10)
-                                        : FileNames::attachment(file.name));
-        response.set_content_provider(
-            static_cast<std::size_t>(file.sizeBytes), type,
-            [stream](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                std::array<char, 64 * 1024> buffer{};
-                stream->clear();
-                stream->seekg(static_cast<std::streamoff>(offset));
-                const auto wanted = std::min(length, buffer.size());
-                stream->read(buffer.data(), static_cast<std::streamsize>(wanted));
-                const auto got = stream->gcount();
-                if (got <= 0) {
-                    return false;
-                }
-                return sink.write(buffer.data(), static_cast<std::size_t>(got));
-            });
+        answer.setHeader("Content-Security-Policy", "sandbox");
+        answer.setHeader("Content-Disposition",
+                         inlineShown ? "inline" + FileNames::attachment(file.name).substr(10)
+                                     : FileNames::attachment(file.name));
+        return answer;
     } catch (const HttpRefusal& refusal) {
-        Responses::refuse(response, refusal);
+        return Responses::refusal(refusal);
     }
 }
 
-void FileRoute::remove(const httplib::Request& request, httplib::Response& response) const {
+HttpAnswer FileRoute::remove(const HttpRequest& request) const {
     try {
         const auto key = state_.keyOf(request);
         if (!key) {
@@ -90,9 +118,11 @@ void FileRoute::remove(const httplib::Request& request, httplib::Response& respo
         }
         state_.files.remove(file.id);
         state_.blobs.remove(file.id);
-        response.status = 204;
+        HttpAnswer answer;
+        answer.status = 204;
+        return answer;
     } catch (const HttpRefusal& refusal) {
-        Responses::refuse(response, refusal);
+        return Responses::refusal(refusal);
     }
 }
 

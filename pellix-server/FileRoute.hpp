@@ -3,12 +3,10 @@
 #include "pellix-server/FileIndex.hpp"
 #include "pellix-server/ServiceState.hpp"
 
-#include <optional>
+#include "pellix-server/HttpAnswer.hpp"
+#include "pellix-server/HttpRequest.hpp"
 
-namespace httplib {
-struct Request;
-struct Response;
-} // namespace httplib
+#include <optional>
 
 namespace pellix::server {
 
@@ -17,8 +15,8 @@ class FileRoute {
   public:
     explicit FileRoute(ServiceState& state) : state_(state) {}
 
-    void get(const httplib::Request& request, httplib::Response& response) const;
-    void remove(const httplib::Request& request, httplib::Response& response) const;
+    HttpAnswer get(const HttpRequest& request) const;
+    HttpAnswer remove(const HttpRequest& request) const;
 
     // Whether a browser may show this type in place; everything else (HTML, SVG, scripts,
     // anything unknown) is served as a download, so no upload runs on this origin.
@@ -26,7 +24,7 @@ class FileRoute {
 
   private:
     // The live file the request's path names (id and name both), or HttpRefusal 404.
-    FileRecord lookUp(const httplib::Request& request) const;
+    FileRecord lookUp(const HttpRequest& request) const;
 
     ServiceState& state_;
 };

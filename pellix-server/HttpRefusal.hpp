@@ -14,6 +14,12 @@ class HttpRefusal : public std::runtime_error {
                 std::optional<long> retryAfterSeconds = std::nullopt)
         : std::runtime_error(message), status_(status), retryAfter_(retryAfterSeconds) {}
 
+    // 507: the disk under the stored files or the database is full.
+    static HttpRefusal storageFull() {
+        return HttpRefusal(507, "The service could not store the file just now. Try again "
+                                "later.");
+    }
+
     int status() const { return status_; }
     const std::optional<long>& retryAfter() const { return retryAfter_; }
 

@@ -1,20 +1,22 @@
 #include "pellix-server/Responses.hpp"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 namespace pellix::server::Responses {
 
-void refuse(httplib::Response& response, const HttpRefusal& refusal) {
-    if (refusal.retryAfter()) {
-        response.set_header("Retry-After", std::to_string(*refusal.retryAfter()));
+HttpAnswer refusal(const HttpRefusal& refused) {
+    HttpAnswer answer = json(refused.status(), nlohmann::json{{"error", refused.what()}});
+    if (refused.retryAfter()) {
+        answer.setHeader("Retry-After", std::to_string(*refused.retryAfter()));
     }
-    json(response, refusal.status(), nlohmann::json{{"error", refusal.what()}});
+    return answer;
 }
 
-void json(httplib::Response& response, int status, const nlohmann::json& body) {
-    response.status = status;
-    response.set_content(body.dump(), "application/json");
+HttpAnswer json(int status, const nlohmann::json& body) {
+    HttpAnswer answer;
+    answer.status = status;
+    answer.setBody(body.dump(), "application/json");
+    return answer;
 }
 
 } // namespace pellix::server::Responses

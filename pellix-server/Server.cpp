@@ -1,7 +1,6 @@
 #include "pellix-server/Server.hpp"
 
 #include "pellix-server/AccountPage.hpp"
-#include "pellix-server/Connection.hpp"
 #include "pellix-server/FileRoute.hpp"
 #include "pellix-server/HttpRefusal.hpp"
 #include "pellix-server/Responses.hpp"
@@ -9,38 +8,22 @@
 
 #include "PellixKit/records/Standing.hpp"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <sstream>
-#include <thread>
 
 namespace pellix::server {
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
-thread_local std::optional<Steady::time_point> requestStart;
-// Set once a refused upload's connection has been wound down: whatever cpp-httplib still
-// makes of its leftovers is not a request and is not logged.
-thread_local bool windingDown = false;
-
-void noteStart() {
-    windingDown = false;
-    if (!requestStart) {
-        requestStart = Steady::now();
-    }
-}
-
 // The request's path as sent, without its query, with anything unprintable escaped so one
 // request is always one line. Keys travel only in headers, so none can appear here.
-std::string loggedPath(const httplib::Request& request) {
-    const std::string& target = request.target.empty() ? request.path : request.target;
-    std::string path = target.substr(0, target.find('?'));
+std::string loggedPath(const HttpRequest& request) {
     std::string out;
-    for (const char c : path) {
+    for (const char c : request.target) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F) {
             char escape[5];
@@ -53,138 +36,141 @@ std::string loggedPath(const httplib::Request& request) {
     return out.empty() ? "-" : out;
 }
 
-void log(const httplib::Request& request, const httplib::Response& response) {
-    if (windingDown && request.method.empty()) {
-        return;
-    }
-    long milliseconds = 0;
-    if (requestStart) {
-        milliseconds = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - *requestStart)
-                .count());
-    }
-    requestStart.reset();
-    const std::string in = request.get_header_value("Content-Length");
-    const std::string out = response.get_header_value("Content-Length");
+void log(const HttpRequest& request, const HttpAnswer& answer, std::chrono::milliseconds elapsed) {
     std::ostringstream line;
     line << (request.method.empty() ? "-" : request.method) << ' ' << loggedPath(request) << ' '
-         << response.status << " in=" << (in.empty() ? "0" : in)
-         << " out=" << (out.empty() ? std::to_string(response.body.size()) : out) << ' '
-         << milliseconds << "ms\n";
+         << answer.status << " in=" << request.contentLength().value_or(0)
+         << " out=" << answer.bodySize() << ' ' << elapsed.count() << "ms\n";
     std::cerr << line.str() << std::flush;
-    if (Connection::closeIfMarked(request)) {
-        windingDown = true;
+}
+
+HttpAnswer failed(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        std::cerr << "pellix-server: " << caught.what() << '\n';
+    } catch (...) {
+        std::cerr << "pellix-server: unknown failure\n";
     }
+    return Responses::refusal(
+        HttpRefusal(500, "Something went wrong on the service. Try again later."));
+}
+
+// The methods an address takes, for 405 and its Allow header; empty for unknown addresses.
+std::string allowedAt(const std::string& path) {
+    if (path == "/upload") {
+        return "POST";
+    }
+    if (path.rfind("/f/", 0) == 0) {
+        return "GET, HEAD, DELETE";
+    }
+    if (path == "/" || path == "/app" || path == "/stats" || path == "/limits") {
+        return "GET, HEAD";
+    }
+    return "";
+}
+
+// Refusals that need only the request head: ambiguous lengths (a smuggling risk behind a
+// proxy), too many headers, a method the address does not take, an unknown address.
+std::optional<HttpAnswer> refusedByHead(const HttpRequest& request, std::size_t maxHeaders) {
+    const auto lengths = request.headersNamed("Content-Length");
+    for (const auto& length : lengths) {
+        if (length != lengths.front()) {
+            return Responses::refusal(
+                HttpRefusal(400, "The request has more than one Content-Length, and they differ."));
+        }
+    }
+    if (!lengths.empty() && request.header("Transfer-Encoding")) {
+        return Responses::refusal(
+            HttpRefusal(400, "The request has both a Content-Length and a Transfer-Encoding."));
+    }
+    if (request.headers.size() > maxHeaders) {
+        return Responses::refusal(HttpRefusal(431, "The request has more than " +
+                                                       std::to_string(maxHeaders) + " headers."));
+    }
+    const std::string allowed = allowedAt(request.path);
+    if (allowed.empty()) {
+        return Responses::refusal(HttpRefusal(404, "There is nothing at this address."));
+    }
+    if ((", " + allowed + ",").find(" " + request.method + ",") == std::string::npos) {
+        HttpAnswer answer =
+            Responses::refusal(HttpRefusal(405, "This address does not take that method."));
+        answer.setHeader("Allow", allowed);
+        return answer;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 Server::Server(ServerConfig config, const Clock& clock)
     : state_(std::move(config), clock), sweeper_(state_.files, state_.blobs, clock),
-      uploads_(std::make_unique<UploadRoute>(state_)), files_(std::make_unique<FileRoute>(state_)),
-      http_(std::make_unique<httplib::Server>()) {
+      uploads_(std::make_unique<UploadRoute>(state_)), files_(std::make_unique<FileRoute>(state_)) {
     sweeper_.removeOrphans();
-    route();
+    http_ = std::make_unique<HttpServer>(
+        state_.config.http,
+        HttpServer::Handlers{[this](const HttpRequest& request) { return route(request); }, failed,
+                             log});
 }
 
 Server::~Server() {
     stop();
+    http_.reset();
 }
 
-void Server::route() {
-    httplib::Server& http = *http_;
-    http.set_read_timeout(state_.config.readTimeout);
-    http.set_write_timeout(state_.config.readTimeout);
-    http.set_keep_alive_timeout(state_.config.keepAlive.count());
-    http.set_payload_max_length(std::numeric_limits<std::size_t>::max());
-    http.set_logger(log);
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        noteStart();
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_expect_100_continue_handler(
-        [this](const httplib::Request& request, httplib::Response& response) {
-            noteStart();
-            if (request.method == "POST" && request.path == "/upload") {
-                return uploads_->expectContinue(request, response);
-            }
-            return 100;
-        });
-    http.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, const std::exception_ptr& error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& caught) {
-                std::cerr << "pellix-server: " << caught.what() << '\n';
-            } catch (...) {
-                std::cerr << "pellix-server: unknown failure\n";
-            }
-            Responses::refuse(response, HttpRefusal(500, "Something went wrong on the service. "
-                                                         "Try again later."));
-        });
-    http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
-        if (response.body.empty() && response.status != 416) {
-            const std::string sentence =
-                response.status == 404   ? "There is nothing at this address."
-                : response.status == 405 ? "This address does not take that method."
-                                         : "The request could not be read as HTTP.";
-            Responses::refuse(response, HttpRefusal(response.status, sentence));
-        }
-    });
+std::variant<HttpAnswer, std::unique_ptr<BodyReader>> Server::route(const HttpRequest& request) {
+    if (auto refusal = refusedByHead(request, state_.config.http.headerLines)) {
+        return std::move(*refusal);
+    }
+    const std::string& path = request.path;
+    if (path == "/upload") {
+        return uploads_->begin(request);
+    }
+    if (path.rfind("/f/", 0) == 0) {
+        return request.method == "DELETE" ? files_->remove(request) : files_->get(request);
+    }
+    if (path == "/stats") {
+        return stats(request);
+    }
+    if (path == "/limits") {
+        return Responses::json(200, state_.limits().toJson());
+    }
+    HttpAnswer answer;
+    if (path == "/app") {
+        answer.setHeader("X-Content-Type-Options", "nosniff");
+        answer.setBody(AccountPage::html(state_.config, state_.publicUrl()),
+                       "text/html; charset=utf-8");
+    } else {
+        answer.status = 302;
+        answer.setHeader("Location", "/app");
+    }
+    return answer;
+}
 
-    http.Post("/upload", [this](const httplib::Request& request, httplib::Response& response,
-                                const httplib::ContentReader& reader) {
-        uploads_->handle(request, response, reader);
-    });
-    http.Get("/stats", [this](const httplib::Request& request, httplib::Response& response) {
-        try {
-            const auto key = state_.keyOf(request);
-            if (!key) {
-                throw HttpRefusal(401, "Send your key as \"Authorization: Bearer KEY\" to see "
-                                       "its standing.");
-            }
-            const Plan& plan = state_.config.plan(key->plan);
-            const Usage usage = state_.files.usage(key->id, state_.clock.now());
-            const Standing standing{usage.files,
-                                    usage.bytes,
-                                    plan.quotaBytes,
-                                    plan.maxFile,
-                                    state_.config.anonymous.maxFile,
-                                    plan.retentionSeconds};
-            Responses::json(response, 200, standing.toJson());
-        } catch (const HttpRefusal& refusal) {
-            Responses::refuse(response, refusal);
+HttpAnswer Server::stats(const HttpRequest& request) const {
+    try {
+        const auto key = state_.keyOf(request);
+        if (!key) {
+            throw HttpRefusal(401, "Send your key as \"Authorization: Bearer KEY\" to see "
+                                   "its standing.");
         }
-    });
-    http.Get("/limits", [this](const httplib::Request&, httplib::Response& response) {
-        Responses::json(response, 200, state_.limits().toJson());
-    });
-    http.Get("/app", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_header("X-Content-Type-Options", "nosniff");
-        response.set_content(AccountPage::html(state_.config, state_.publicUrl()),
-                             "text/html; charset=utf-8");
-    });
-    http.Get("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_redirect("/app");
-    });
-    const std::string file = R"(/f/([0-9A-Za-z]+)/(.+))";
-    http.Get(file, [this](const httplib::Request& request, httplib::Response& response) {
-        files_->get(request, response);
-    });
-    http.Delete(file, [this](const httplib::Request& request, httplib::Response& response) {
-        files_->remove(request, response);
-    });
+        const Plan& plan = state_.config.plan(key->plan);
+        const Usage usage = state_.files.usage(key->id, state_.clock.now());
+        const Standing standing{usage.files,
+                                usage.bytes,
+                                plan.quotaBytes,
+                                plan.maxFile,
+                                state_.config.anonymous.maxFile,
+                                plan.retentionSeconds};
+        return Responses::json(200, standing.toJson());
+    } catch (const HttpRefusal& refusal) {
+        return Responses::refusal(refusal);
+    }
 }
 
 int Server::bind() {
     const ServerConfig& config = state_.config;
-    const int port = config.port == 0
-                         ? http_->bind_to_any_port(config.host)
-                         : (http_->bind_to_port(config.host, config.port) ? config.port : -1);
-    if (port < 0) {
-        throw std::runtime_error("Could not listen on " + config.host + ":" +
-                                 std::to_string(config.port) + ".");
-    }
+    const int port = http_->bind(config.host, config.port);
     if (config.publicUrl.empty()) {
         const bool v6 = config.host.find(':') != std::string::npos;
         state_.setPublicUrl("http://" + (v6 ? "[" + config.host + "]" : config.host) + ":" +
@@ -196,25 +182,24 @@ int Server::bind() {
 }
 
 void Server::run() {
+    std::unique_lock lock(mutex_);
     if (state_.stopping) {
         return;
     }
-    running_ = true;
     sweeper_.sweep();
     sweeper_.start(state_.config.sweepInterval);
-    http_->listen_after_bind();
+    http_->start();
+    stopped_.wait(lock, [this] { return state_.stopping.load(); });
+    http_->stop();
     sweeper_.stop();
-    running_ = false;
 }
 
 void Server::stop() {
-    state_.stopping = true;
-    // httplib ignores stop() until its accept loop runs; wait for it briefly when run()
-    // has only just been called.
-    for (int i = 0; i < 200 && running_ && !http_->is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    {
+        const std::lock_guard lock(mutex_);
+        state_.stopping = true;
     }
-    http_->stop();
+    stopped_.notify_all();
 }
 
 } // namespace pellix::server

@@ -1,17 +1,16 @@
 #pragma once
 
 #include "PellixKit/base/Clock.hpp"
+#include "pellix-server/HttpServer.hpp"
 #include "pellix-server/ServerConfig.hpp"
 #include "pellix-server/ServiceState.hpp"
 #include "pellix-server/Sweeper.hpp"
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
-
-namespace httplib {
-class Server;
-}
+#include <variant>
 
 namespace pellix::server {
 
@@ -30,7 +29,8 @@ class Server {
     // Binds the listening socket and returns the port (the one chosen when 0 was asked
     // for). Throws std::runtime_error when the address cannot be bound.
     int bind();
-    // Serves until stop(); in-flight requests end first, uploads among them refused.
+    // Serves until stop(); requests still in flight then are cut off, and uploads among
+    // them leave nothing behind.
     void run();
     void stop();
 
@@ -39,14 +39,16 @@ class Server {
     Sweeper& sweeper() { return sweeper_; }
 
   private:
-    void route();
+    std::variant<HttpAnswer, std::unique_ptr<BodyReader>> route(const HttpRequest& request);
+    HttpAnswer stats(const HttpRequest& request) const;
 
     ServiceState state_;
     Sweeper sweeper_;
     std::unique_ptr<UploadRoute> uploads_;
     std::unique_ptr<FileRoute> files_;
-    std::unique_ptr<httplib::Server> http_;
-    std::atomic<bool> running_{false};
+    std::unique_ptr<HttpServer> http_;
+    std::mutex mutex_;
+    std::condition_variable stopped_;
 };
 
 } // namespace pellix::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pellix-server/HttpLimits.hpp"
 #include "pellix-server/Plan.hpp"
 
 #include <chrono>
@@ -25,10 +26,7 @@ struct ServerConfig {
     // Uploads without a key per client address and minute; 0 for no limit.
     std::size_t anonymousUploadsPerMinute = 30;
     std::chrono::seconds sweepInterval{60};
-    // How long a connection may stay silent in the middle of a request.
-    std::chrono::seconds readTimeout{30};
-    // How long an idle connection is kept open for another request; stopping waits for it.
-    std::chrono::seconds keepAlive{2};
+    HttpLimits http;
     std::size_t maxPartsPerUpload = 100;
 
     const Plan& plan(PlanKind kind) const;

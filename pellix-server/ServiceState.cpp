@@ -2,25 +2,39 @@
 
 #include "pellix-server/HttpRefusal.hpp"
 
-#include "PellixKit/records/Limits.hpp"
 #include "PellixKit/net/Url.hpp"
+#include "PellixKit/records/Limits.hpp"
 
-#include <httplib.h>
+#include <filesystem>
+#include <stdexcept>
 
 namespace pellix::server {
 
 namespace {
 
+// The database file, after making sure that a missing one does not go unnoticed: with
+// stored files but no database nothing could be matched to them, and starting afresh would
+// let them be swept away.
 std::filesystem::path databaseIn(const std::filesystem::path& dataDir) {
-    std::filesystem::create_directories(dataDir);
-    return dataDir / "pellix.sqlite3";
+    auto file = dataDir / "pellix.sqlite3";
+    const auto blobs = dataDir / "blobs";
+    std::error_code error;
+    if (!std::filesystem::exists(file) && std::filesystem::is_directory(blobs) &&
+        !std::filesystem::is_empty(blobs, error)) {
+        throw std::runtime_error(
+            blobs.string() + " holds stored files but the database " + file.string() +
+            " is missing, so nothing can be matched to them. Nothing was changed. Put the "
+            "database back from a backup, or move " +
+            blobs.string() + " aside to start empty.");
+    }
+    return file;
 }
 
 } // namespace
 
 ServiceState::ServiceState(ServerConfig settings, const Clock& clockToUse)
-    : config(std::move(settings)), clock(clockToUse), db(databaseIn(config.dataDir)), keys(db),
-      files(db), blobs(config.dataDir),
+    : config(std::move(settings)), clock(clockToUse), dataLock(config.dataDir),
+      db(databaseIn(config.dataDir)), keys(db), files(db), blobs(config.dataDir),
       anonymousUploads(clock, config.anonymousUploadsPerMinute, std::chrono::seconds{60}) {}
 
 void ServiceState::setPublicUrl(std::string url) {
@@ -37,11 +51,12 @@ std::string ServiceState::appPage() const {
     return "/app";
 }
 
-std::optional<KeyRecord> ServiceState::keyOf(const httplib::Request& request) const {
-    if (!request.has_header("Authorization")) {
+std::optional<KeyRecord> ServiceState::keyOf(const HttpRequest& request) const {
+    const auto header = request.header("Authorization");
+    if (!header) {
         return std::nullopt;
     }
-    const std::string value = request.get_header_value("Authorization");
+    const std::string& value = *header;
     static constexpr std::string_view scheme = "Bearer ";
     if (value.size() <= scheme.size() || value.compare(0, scheme.size(), scheme) != 0) {
         throw HttpRefusal(401, "The Authorization header must read \"Bearer\" followed by "

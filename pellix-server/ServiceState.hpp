@@ -2,8 +2,10 @@
 
 #include "PellixKit/base/Clock.hpp"
 #include "pellix-server/BlobStore.hpp"
+#include "pellix-server/DataDirLock.hpp"
 #include "pellix-server/Database.hpp"
 #include "pellix-server/FileIndex.hpp"
+#include "pellix-server/HttpRequest.hpp"
 #include "pellix-server/KeyRing.hpp"
 #include "pellix-server/RateLimiter.hpp"
 #include "pellix-server/ServerConfig.hpp"
@@ -14,10 +16,6 @@
 #include <optional>
 #include <string>
 
-namespace httplib {
-struct Request;
-}
-
 namespace pellix::server {
 
 // What every route shares: the settings, the stores and whether the service is stopping.
@@ -27,6 +25,8 @@ class ServiceState {
 
     const ServerConfig config;
     const Clock& clock;
+    // Taken before anything in the data directory is read or changed.
+    const DataDirLock dataLock;
     Database db;
     KeyRing keys;
     FileIndex files;
@@ -42,7 +42,7 @@ class ServiceState {
 
     // The key of "Authorization: Bearer KEY"; nullopt when the header is absent. A header
     // of another form, an unknown or a revoked key throw HttpRefusal 401.
-    std::optional<KeyRecord> keyOf(const httplib::Request& request) const;
+    std::optional<KeyRecord> keyOf(const HttpRequest& request) const;
     const Plan& planOf(const std::optional<KeyRecord>& key) const;
     PublicLimits limits() const;
 

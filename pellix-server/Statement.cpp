@@ -55,7 +55,7 @@ bool Statement::step() {
     if (result == SQLITE_DONE) {
         return false;
     }
-    throw DatabaseError(sqlite3_errmsg(db_));
+    throw DatabaseError(sqlite3_errmsg(db_), result);
 }
 
 void Statement::run() {

@@ -25,10 +25,16 @@ std::size_t Sweeper::sweep() {
 }
 
 std::size_t Sweeper::removeOrphans() {
+    const auto oldest = files_.oldestCreated();
+    if (!oldest) {
+        return 0;
+    }
     std::size_t removed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(blobs_.blobsDir())) {
         const std::string id = entry.path().filename().string();
-        if (!files_.find(id)) {
+        const Date written = std::chrono::time_point_cast<Date::duration>(
+            std::chrono::file_clock::to_sys(entry.last_write_time()));
+        if (written < *oldest && !files_.find(id)) {
             blobs_.remove(id);
             ++removed;
         }

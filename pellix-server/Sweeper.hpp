@@ -22,7 +22,10 @@ class Sweeper {
 
     // Removes everything expired by now; returns how many files went.
     std::size_t sweep();
-    // Removes blobs no row names: what a crash between storing and recording leaves.
+    // Removes blobs no row names that were written before the oldest row: those the
+    // database has certainly accounted for (their rows were deleted). Newer ones, such as
+    // what a crash between storing and recording leaves, or files a restored backup does
+    // not know of, stay: nothing is deleted that the database cannot vouch for.
     std::size_t removeOrphans();
 
     void start(std::chrono::seconds interval);

@@ -5,14 +5,6 @@
 
 namespace pellix::server {
 
-namespace {
-
-HttpRefusal storageFailure() {
-    return HttpRefusal(507, "The service could not store the file just now. Try again later.");
-}
-
-} // namespace
-
 UploadReceiver::UploadReceiver(const BlobStore& blobs, UploadRules rules,
                                const std::atomic<bool>& stopping)
     : blobs_(blobs), rules_(std::move(rules)), stopping_(stopping) {}
@@ -36,7 +28,7 @@ void UploadReceiver::beginPart(const PartHead& head) {
     out_.open(file.temp.path(), std::ios::binary | std::ios::trunc);
     files_.push_back(std::move(file));
     if (!out_) {
-        throw storageFailure();
+        throw HttpRefusal::storageFull();
     }
 }
 
@@ -56,14 +48,14 @@ void UploadReceiver::partData(std::string_view bytes) {
     }
     out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out_) {
-        throw storageFailure();
+        throw HttpRefusal::storageFull();
     }
 }
 
 void UploadReceiver::endPart() {
     out_.close();
     if (!out_) {
-        throw storageFailure();
+        throw HttpRefusal::storageFull();
     }
 }
 

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "pellix-server/HttpServer.hpp"
 #include "pellix-server/KeyRing.hpp"
 #include "pellix-server/Plan.hpp"
 #include "pellix-server/ServiceState.hpp"
+#include "pellix-server/UploadReceiver.hpp"
 
 #include "PellixKit/base/Bytes.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
-
-namespace httplib {
-struct Request;
-struct Response;
-class ContentReader;
-} // namespace httplib
+#include <variant>
+#include <vector>
 
 namespace pellix::server {
 
@@ -23,13 +22,10 @@ class UploadRoute {
   public:
     explicit UploadRoute(ServiceState& state) : state_(state) {}
 
-    // Answers "Expect: 100-continue": 100 to go on, or the refusal's status with its body,
-    // so a client that waits never sends a body that would be turned down.
-    int expectContinue(const httplib::Request& request, httplib::Response& response) const;
-    void handle(const httplib::Request& request, httplib::Response& response,
-                const httplib::ContentReader& reader) const;
+    // The refusal that the head alone calls for (so a client that waits for "100 Continue"
+    // never sends a body that would be turned down), or the reader of the body.
+    std::variant<HttpAnswer, std::unique_ptr<BodyReader>> begin(const HttpRequest& request) const;
 
-  private:
     struct Admission {
         std::optional<KeyRecord> key;
         Plan plan;
@@ -37,11 +33,16 @@ class UploadRoute {
         std::optional<Date> expiresAt;
     };
 
-    // Throws HttpRefusal. `record` counts the request against the anonymous rate limit.
-    Admission admit(const httplib::Request& request, bool record) const;
+    // The rows and the answer for files received whole. Throws HttpRefusal.
+    HttpAnswer store(const Admission& admission, std::vector<ReceivedFile> received) const;
     std::string tooLarge(const Admission& admission, const std::string& name) const;
     std::string overQuota(const Admission& admission) const;
     std::int64_t overheadAllowance() const;
+    const ServiceState& state() const { return state_; }
+
+  private:
+    // Throws HttpRefusal; counts the request against the anonymous rate limit.
+    Admission admit(const HttpRequest& request) const;
 
     ServiceState& state_;
 };

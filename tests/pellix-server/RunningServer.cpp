@@ -13,7 +13,10 @@ namespace pellix::server::testing {
 RunningServer::RunningServer(ServerConfig config, ManualClock& clock, int port) {
     config.host = "127.0.0.1";
     config.port = port;
-    config.keepAlive = std::chrono::seconds{1};
+    // Idle connections go sooner than by default, so tests that wait for the close are quick.
+    if (config.http.headTimeout == HttpLimits{}.headTimeout) {
+        config.http.headTimeout = std::chrono::seconds{2};
+    }
     server_ = std::make_unique<Server>(std::move(config), clock);
     port_ = server_->bind();
     thread_ = std::thread([this] { server_->run(); });

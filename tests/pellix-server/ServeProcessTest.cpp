@@ -94,6 +94,14 @@ TEST(ServeProcess, ManagesKeysServesAndStopsOnSignal) {
         ASSERT_TRUE(stats);
         EXPECT_EQ(stats->status, 200);
 
+        // A second service on the same data refuses and leaves the first one serving.
+        Child second({"serve", "--listen", "127.0.0.1:0", "--data", data}, dir / "second.err");
+        EXPECT_EQ(second.wait(), 1);
+        const std::string refusal = pellix::testing::contentsOf(dir / "second.err");
+        EXPECT_NE(refusal.find("Another pellix-server is already serving"), std::string::npos)
+            << refusal;
+        EXPECT_EQ(client.Get("/limits")->status, 200);
+
         ::kill(serve.pid, signal);
         EXPECT_EQ(serve.wait(), 0);
         const std::string log = pellix::testing::contentsOf(dir / "serve.err");
@@ -111,9 +119,10 @@ TEST(ServeProcess, ManagesKeysServesAndStopsOnSignal) {
     Child revoke({"key", "revoke", key, "--data", data}, dir / "revoke.err");
     EXPECT_EQ(revoke.wait(), 0);
     Child again({"key", "revoke", "1", "--data", data}, dir / "again.err");
-    EXPECT_EQ(again.wait(), 2);
-    EXPECT_NE(pellix::testing::contentsOf(dir / "again.err").find("no live key"),
-              std::string::npos);
+    EXPECT_EQ(again.wait(), 1);
+    const std::string refusal = pellix::testing::contentsOf(dir / "again.err");
+    EXPECT_NE(refusal.find("No live key matches 1;"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find("usage:"), std::string::npos) << refusal;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "pellix-server/ByteRange.hpp"
 #include "pellix-server/CommandLine.hpp"
 #include "pellix-server/FileNames.hpp"
 #include "pellix-server/FileRoute.hpp"
@@ -65,6 +66,38 @@ TEST(FileRoute, ShowsInPlaceOnlyPassiveTypes) {
     }
 }
 
+TEST(ByteRange, ServesOneRangeWithinTheFileOrTheWholeFile) {
+    using Kind = ByteRange::Kind;
+    std::string flood = "bytes=0-6999";
+    for (int i = 0; i < 780; ++i) {
+        flood += ",0-6999";
+    }
+    const struct {
+        std::string header;
+        ByteRange range;
+    } cases[] = {
+        {"bytes=0-99", {Kind::part, 0, 99}},
+        {"bytes=100-", {Kind::part, 100, 999}},
+        {"bytes=900-5000", {Kind::part, 900, 999}},
+        {"bytes=-10", {Kind::part, 990, 999}},
+        {"bytes=-5000", {Kind::part, 0, 999}},
+        {"bytes=999-999", {Kind::part, 999, 999}},
+        {"bytes=1000-2000", {Kind::unsatisfiable}},
+        {"bytes=-0", {Kind::unsatisfiable}},
+        {flood, {Kind::whole}},
+        {"bytes=0-1,5-6", {Kind::whole}},
+        {"bytes=5-1", {Kind::whole}},
+        {"bytes=x-1", {Kind::whole}},
+        {"items=0-1", {Kind::whole}},
+        {"bytes=-", {Kind::whole}},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.header.substr(0, 40));
+        EXPECT_EQ(ByteRange::of(example.header, 1000), example.range);
+    }
+    EXPECT_EQ(ByteRange::of("bytes=0-", 0).kind, Kind::unsatisfiable);
+}
+
 TEST(CommandLine, ReadsSizesAndServeOptions) {
     EXPECT_EQ(CommandLine::parseSize("25MB"), 25'000'000);
     EXPECT_EQ(CommandLine::parseSize("1GB"), 1'000'000'000);
@@ -92,12 +125,26 @@ TEST(CommandLine, ReadsSizesAndServeOptions) {
     EXPECT_EQ(set.pro.retentionSeconds, 90 * 86400);
     EXPECT_EQ(set.anonymous.maxFile, 1'000'000);
 
+    const ServerConfig limits = CommandLine::serveConfig(
+        {"--listen", "h:1", "--data", "d", "--head-timeout", "5", "--body-timeout", "60",
+         "--max-connections", "50", "--max-connections-per-address", "5", "--max-head-bytes",
+         "16KB", "--max-headers", "40", "--threads", "2"});
+    EXPECT_EQ(limits.http.headTimeout, std::chrono::seconds{5});
+    EXPECT_EQ(limits.http.bodyTimeout, std::chrono::seconds{60});
+    EXPECT_EQ(limits.http.connections, 50u);
+    EXPECT_EQ(limits.http.connectionsPerAddress, 5u);
+    EXPECT_EQ(limits.http.headBytes, 16'000u);
+    EXPECT_EQ(limits.http.headerLines, 40u);
+    EXPECT_EQ(limits.http.threads, 2u);
+
     for (const auto& bad : {std::vector<std::string>{"--data", "d"},
                             {"--listen", "nohost", "--data", "d"},
                             {"--listen", "h:99999", "--data", "d"},
                             {"--listen", "h:1"},
                             {"--listen", "h:1", "--data", "d", "--free-keep", "forever"},
                             {"--listen", "h:1", "--data", "d", "--bogus", "1"},
+                            {"--listen", "h:1", "--data", "d", "--threads", "0"},
+                            {"--listen", "h:1", "--data", "d", "--head-timeout", "10s"},
                             {"--listen", "h:1", "--data", "d", "--public-url", "not a url"}}) {
         EXPECT_THROW(CommandLine::serveConfig(bad), std::invalid_argument);
     }

@@ -23,16 +23,17 @@ class ServerProtocol : public ::testing::Test {
   protected:
     ServerProtocol() { start(); }
 
-    void start() {
+    ServerConfig config() const {
         ServerConfig config;
         config.dataDir = dir.path();
         config.anonymous = {1000, 24 * 3600, 0};
         config.free = {5000, 30 * 86400, 8000};
         config.pro = {100000, 0, 1'000'000};
         config.anonymousUploadsPerMinute = 3;
-        config.readTimeout = std::chrono::seconds{1};
-        server = std::make_unique<testing::RunningServer>(config, clock);
+        config.http.bodyTimeout = std::chrono::seconds{1};
+        return config;
     }
+    void start() { server = std::make_unique<testing::RunningServer>(config(), clock); }
     void restart() {
         server.reset();
         start();
@@ -364,17 +365,15 @@ TEST_F(ServerProtocol, ABodyCutOffMidPartIsRefusedAndCleanedUp) {
                                          "multipart/form-data; boundary=") +
                              boundary + "\r\nContent-Length: " + std::to_string(body.size()) +
                              "\r\n\r\n";
-    // The client stops sending half way and waits: the answer comes after the server's
-    // inactivity limit (1 s here).
-    const std::string answer = exchange(server->port(), head + body.substr(0, 400), false);
-    EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
-    EXPECT_NE(answer.find("The upload ended before its last part was complete."),
-              std::string::npos);
+    // The client stops sending half way and waits: after the server's inactivity limit
+    // (1 s here) the connection is closed, and what was sent is thrown away.
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(exchange(server->port(), head + body.substr(0, 400), false), "");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(2900));
     EXPECT_EQ(stored(), 0u);
     EXPECT_EQ(temporary(), 0u);
 
-    // A client that hangs up half way gets no answer (cpp-httplib writes none to a closed
-    // peer), but what it sent is still thrown away.
+    // A client that hangs up half way: the same.
     exchange(server->port(), head + body.substr(0, 400), true);
     EXPECT_EQ(stored(), 0u);
     EXPECT_EQ(temporary(), 0u);
@@ -400,16 +399,16 @@ TEST_F(ServerProtocol, AnOversizedBodyIsRefusedBeforeItIsSent) {
     EXPECT_EQ(temporary(), 0u);
 }
 
-TEST_F(ServerProtocol, AnOversizedPartIsRefusedAsSoonAsItIsOver) {
-    // 50 MB announced, far past the 1 KB ceiling; only a few KB are ever sent.
-    const std::string start = std::string("--") + boundary +
-                              "\r\nContent-Disposition: form-data; name=\"file\"; "
-                              "filename=\"big.bin\"\r\n\r\n" +
-                              std::string(4000, 'b');
+TEST_F(ServerProtocol, AnOversizedPartIsRefusedAndNothingOfItIsKept) {
+    // 50 KB of one file, far past the 1 KB ceiling: the length alone cannot tell, as a body
+    // that large may hold many small files.
+    const std::string body =
+        multipartBody({filePart("big.bin", std::string(50000, 'b'))}, boundary);
     const std::string head = std::string("POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: "
                                          "multipart/form-data; boundary=") +
-                             boundary + "\r\nContent-Length: 50000\r\n\r\n";
-    const std::string answer = exchange(server->port(), head + start, false);
+                             boundary + "\r\nContent-Length: " + std::to_string(body.size()) +
+                             "\r\nConnection: close\r\n\r\n";
+    const std::string answer = exchange(server->port(), head + body, false);
     EXPECT_EQ(answer.rfind("HTTP/1.1 413", 0), 0u) << answer;
     EXPECT_NE(answer.find("big.bin is over the 1 KB"), std::string::npos) << answer;
     EXPECT_EQ(stored(), 0u);
@@ -433,6 +432,108 @@ TEST_F(ServerProtocol, StoppingEndsUploadsInFlightAndRemovesTheirPieces) {
     sender.join();
     EXPECT_EQ(temporary(), 0u);
     EXPECT_EQ(stored(), 0u);
+}
+
+TEST_F(ServerProtocol, AHugeCeilingIsNoCeiling) {
+    ServerConfig settings = config();
+    settings.pro.maxFile = 100'000'000 * std::int64_t{1'000'000'000};
+    settings.pro.quotaBytes = settings.pro.maxFile;
+    server.reset();
+    server = std::make_unique<testing::RunningServer>(settings, clock);
+    const auto stored = upload({filePart("a.txt", "abc")}, bearer(addKey(PlanKind::pro)));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, 201) << stored->body;
+}
+
+TEST_F(ServerProtocol, RefusesAmbiguousLengthsAndMethodsAnAddressDoesNotTake) {
+    const std::string key = addKey(PlanKind::free);
+    const auto kept = upload({filePart("keep.txt", "kept")}, bearer(key));
+    ASSERT_EQ(kept->status, 201);
+    const std::string file = path(json::parse(kept->body)["files"][0]["url"]);
+    const std::string body = multipartBody({filePart("b.txt", "abc")}, boundary);
+    const std::string upload = "POST /upload HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                               "multipart/form-data; boundary=" +
+                               std::string(boundary) + "\r\n";
+    const struct {
+        std::string name;
+        std::string request;
+        std::string status;
+        std::string allow;
+    } cases[] = {
+        {"two lengths",
+         upload + "Content-Length: " + std::to_string(body.size()) +
+             "\r\nContent-Length: 5\r\n\r\n" + body,
+         "400", ""},
+        {"length and chunks",
+         upload + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + body, "400", ""},
+        {"lengths on a read",
+         "GET /limits HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\nContent-Length: "
+         "3\r\n\r\nabc",
+         "400", ""},
+        {"the same length twice",
+         "GET /limits HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n"
+         "Content-Length: 0\r\n\r\n",
+         "200", ""},
+        {"put an upload", "PUT /upload HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", "405", "POST"},
+        {"patch a file",
+         "PATCH " + file + " HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n", "405",
+         "GET, HEAD, DELETE"},
+        {"post to stats", "POST /stats HTTP/1.1\r\nConnection: close\r\nContent-Length: 0\r\n\r\n",
+         "405", "GET, HEAD"},
+        {"delete the limits", "DELETE /limits HTTP/1.1\r\nConnection: close\r\n\r\n", "405",
+         "GET, HEAD"},
+        {"an unknown method", "BREW /upload HTTP/1.1\r\nConnection: close\r\n\r\n", "405", "POST"},
+    };
+    for (const auto& example : cases) {
+        SCOPED_TRACE(example.name);
+        // Our side stays open: an answer to a half-closed connection is a matter of its own.
+        const std::string answer = exchange(server->port(), example.request, false);
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + example.status) << answer;
+        if (!example.allow.empty()) {
+            EXPECT_NE(answer.find("Allow: " + example.allow + "\r\n"), std::string::npos) << answer;
+        }
+    }
+    EXPECT_EQ(stored(), 1u);
+    EXPECT_EQ(client().Get(file)->body, "kept");
+}
+
+TEST_F(ServerProtocol, AnswersOneRangeAtMostAndNothingPastTheEnd) {
+    const std::string bytes(900, 'r');
+    const auto stored = upload({filePart("r.bin", bytes)});
+    ASSERT_EQ(stored->status, 201);
+    const std::string file = path(json::parse(stored->body)["files"][0]["url"]);
+    std::string flood = "bytes=0-899";
+    for (int i = 0; i < 780; ++i) {
+        flood += ",0-899";
+    }
+
+    const auto part = client().Get(file, {{"Range", "bytes=100-199"}});
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, bytes.substr(100, 100));
+    EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 100-199/900");
+
+    const auto whole = client().Get(file, {{"Range", flood}});
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, bytes);
+
+    const auto past = client().Get(file, {{"Range", "bytes=2000-3000"}});
+    EXPECT_EQ(past->status, 416);
+    EXPECT_EQ(past->get_header_value("Content-Range"), "bytes */900");
+    EXPECT_FALSE(error(past).empty());
+    EXPECT_EQ(client().Get(file)->body, bytes) << "the connection and the file are fine";
+}
+
+TEST_F(ServerProtocol, KeepsTheConnectionForTheNextRequest) {
+    const std::string get = "GET /limits HTTP/1.1\r\nHost: x\r\n\r\n";
+    const std::string last = "GET /limits HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const std::string answers = exchange(server->port(), get + get + last, true);
+    std::size_t count = 0;
+    for (auto at = answers.find("HTTP/1.1 200"); at != std::string::npos;
+         at = answers.find("HTTP/1.1 200", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 3u) << answers;
+    EXPECT_EQ(answers.find("Connection: close"), answers.rfind("Connection: close")) << answers;
 }
 
 TEST_F(ServerProtocol, UnknownAddressesAnswerWithAnError) {

@@ -28,12 +28,10 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     fail "no desktop session here (neither DISPLAY nor WAYLAND_DISPLAY is set)"
 fi
 
+source "$(dirname "$0")/local-server.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pellix-app-XXXXXX")
-server_pid=
 cleanup() {
-    if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
+    if stop_local_server; then
         printf '==> pellix-server stopped\n' >&2
     fi
     rm -rf "$work"
@@ -46,13 +44,8 @@ if curl -s -f -o /dev/null --max-time 2 "${host}limits"; then
     printf '==> using the pellix-server that answers on %s\n' "$listen" >&2
 else
     mkdir -p "$work/data"
-    "$server_bin" serve --listen "$listen" --data "$work/data" >"$work/server.log" 2>&1 &
-    server_pid=$!
-    for _ in $(seq 100); do
-        curl -s -f -o /dev/null --max-time 1 "${host}limits" && break
-        kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log" >&2; fail "pellix-server did not start"; }
-        sleep 0.1
-    done
+    start_local_server "$server_bin" "$listen" "$work/data" "$work/server.log" ||
+        fail "pellix-server does not answer on $listen"
     printf '==> pellix-server on %s, data in %s\n' "$listen" "$work/data" >&2
     printf '    a key to try: %s key add --plan free --data %s\n' "$server_bin" "$work/data" >&2
 fi

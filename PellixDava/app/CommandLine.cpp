@@ -1,5 +1,7 @@
 #include "PellixDava/app/CommandLine.hpp"
 
+#include "PellixKit/net/PercentEncoding.hpp"
+
 namespace pellix::app::CommandLine {
 
 std::string usage() {
@@ -55,22 +57,18 @@ std::variant<Invocation, Usage> parse(const std::vector<std::string>& arguments,
 }
 
 std::string fileUrl(const std::filesystem::path& path) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string url = "file://";
-    for (const char c : path.native()) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool kept = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                          (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
-                          c == '~' || c == '/';
-        if (kept) {
-            url += c;
-        } else {
-            url += '%';
-            url += digits[byte >> 4];
-            url += digits[byte & 0x0F];
+    std::string_view rest = path.native();
+    // Each name between the slashes encoded on its own; the slashes stay.
+    while (true) {
+        const auto slash = rest.find('/');
+        url += PercentEncoding::encode(rest.substr(0, slash));
+        if (slash == std::string_view::npos) {
+            return url;
         }
+        url += '/';
+        rest.remove_prefix(slash + 1);
     }
-    return url;
 }
 
 } // namespace pellix::app::CommandLine

@@ -1,10 +1,13 @@
 // A stand-in StatusNotifierWatcher with a host, as a desktop's panel keeps one: it starts the
 // program given on its command line and prints, on standard output, "pid N" and then
-// "registered MS" when the program's tray item registers, MS counted from just before the
-// program was started. It ends when the program ends.
+// "registered MS CPU" when the program's tray item registers: MS counted from just before the
+// program was started, CPU the processor time all its threads had used by then (both in
+// milliseconds). It ends when the program ends.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QStringList>
@@ -18,6 +21,20 @@
 
 extern char** environ;
 
+// Processor time of every thread of `pid` so far, from the scheduler's own account in
+// nanoseconds, which is finer than the tick counts of /proc/PID/stat.
+double cpuMilliseconds(pid_t pid) {
+    double total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly)) {
+            total += schedstat.readAll().split(' ').value(0).toDouble() / 1e6;
+        }
+    }
+    return total;
+}
+
 class Watcher : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -27,6 +44,7 @@ class Watcher : public QObject {
 
   public:
     std::chrono::steady_clock::time_point started;
+    pid_t child = -1;
 
     QStringList items() const { return items_; }
     bool hostRegistered() const { return true; }
@@ -38,7 +56,7 @@ class Watcher : public QObject {
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
                 .count();
         if (items_.isEmpty()) {
-            std::printf("registered %.1f\n", ms);
+            std::printf("registered %.1f %.1f\n", ms, cpuMilliseconds(child));
             std::fflush(stdout);
         }
         items_.append(service);
@@ -76,6 +94,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pellix-tray-watch: could not start %s\n", argv[1]);
         return 1;
     }
+    watcher.child = child;
     std::printf("pid %d\n", static_cast<int>(child));
     std::fflush(stdout);
     // The program's end, seen without polling so that the watcher stays idle too.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The tray application against a bare Qt 6 tray program, each started the same way on a
 # private X display and session bus, under a stand-in panel (pellix-tray-watch) that answers
-# as a StatusNotifierWatcher with a host: the time from exec to the tray item's registration,
-# RSS and PSS 6 s after start (/proc/PID/smaps_rollup), and CPU time used over the next 10 s.
+# as a StatusNotifierWatcher with a host: the time from exec to the tray item's registration
+# and the processor time used until then, RSS and PSS 6 s after start
+# (/proc/PID/smaps_rollup), and the processor time used over the next 10 s.
 # Usage: bench/tray.sh BUILD_DIR [RUNS] (bench/run.sh runs it).
 set -euo pipefail
 build=$(cd "${1:?build directory}" && pwd)
@@ -54,9 +55,9 @@ ticks=$(getconf CLK_TCK)
 field() { awk -v key="$1:" '$1 == key { print $2 }' "$2"; }
 cpu_ticks() { awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"; }
 
-# One run: prints "MS RSS_KB PSS_KB CPU_MS".
+# One run: prints "MS CPU_MS RSS_KB PSS_KB IDLE_CPU_MS".
 measure() {
-    local out="$work/watch.out" pid= ms= start
+    local out="$work/watch.out" pid= ms= cpu= start
     : >"$out"
     start=$(date +%s.%N)
     "$watch" "$1" >"$out" 2>"$work/watch.err" &
@@ -64,6 +65,7 @@ measure() {
     for _ in $(seq 200); do
         pid=$(awk '$1 == "pid" { print $2 }' "$out")
         ms=$(awk '$1 == "registered" { print $2 }' "$out")
+        cpu=$(awk '$1 == "registered" { print $3 }' "$out")
         [ -n "$pid" ] && [ -n "$ms" ] && break
         sleep 0.05
     done
@@ -77,7 +79,7 @@ measure() {
     after=$(cpu_ticks "$pid")
     kill -TERM "$pid"
     wait "$watcher" || true
-    echo "$ms $rss $pss $(( (after - before) * 1000 / ticks ))"
+    echo "$ms $cpu $rss $pss $(( (after - before) * 1000 / ticks ))"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -91,13 +93,17 @@ for run in $(seq "$runs"); do
 done
 
 column() { awk -v c="$1" '{ print $c }' "$2" | median; }
+least() { awk -v c="$1" '{ print $c }' "$2" | sort -n | head -n 1; }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[1])/float(sys.argv[2]):.2f}')" "$1" "$2"; }
-printf '\n%-22s %12s %12s %8s\n' "tray, median of $runs" PellixDava bare ratio
-names=("" "icon registered (ms)" "idle RSS (KB)" "idle PSS (KB)" "CPU over 10 s idle (ms)")
-for i in 1 2 3 4; do
-    a=$(column "$i" "$work/app.txt")
-    b=$(column "$i" "$work/bare.txt")
-    r=-
-    [ "$(python3 -c "print(float('$b') > 0)")" = True ] && r=$(ratio "$a" "$b")
-    printf '%-22s %12s %12s %8s\n' "${names[$i]}" "$a" "$b" "$r"
-done
+row() {
+    local r=-
+    [ "$(python3 -c "print(float('$3') > 0)")" = True ] && r=$(ratio "$2" "$3")
+    printf '%-30s %12s %12s %8s\n' "$1" "$2" "$3" "$r"
+}
+printf '\n%-30s %12s %12s %8s\n' "tray, $runs runs" PellixDava bare ratio
+row "icon registered, median (ms)" "$(column 1 "$work/app.txt")" "$(column 1 "$work/bare.txt")"
+row "icon registered, least (ms)" "$(least 1 "$work/app.txt")" "$(least 1 "$work/bare.txt")"
+row "CPU until registered (ms)" "$(column 2 "$work/app.txt")" "$(column 2 "$work/bare.txt")"
+row "idle RSS (KB)" "$(column 3 "$work/app.txt")" "$(column 3 "$work/bare.txt")"
+row "idle PSS (KB)" "$(column 4 "$work/app.txt")" "$(column 4 "$work/bare.txt")"
+row "CPU over 10 s idle (ms)" "$(column 5 "$work/app.txt")" "$(column 5 "$work/bare.txt")"

@@ -112,11 +112,15 @@ TEST_F(AppEndToEnd, AFileOpenedByALaterStartIsUploadedAndQuitEndsWithStatusZero)
     EXPECT_EQ(later.finish(), 0) << later.process().readAllStandardError().toStdString();
 
     const auto history = dir_ / "state/pellix/history.json";
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return contentsOf(history).find("notes for you.txt") != std::string::npos; }))
-        << "no history entry";
-    const QString link = clipboard();
-    EXPECT_TRUE(link.startsWith(host_ + QStringLiteral("f/"))) << link.toStdString();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return contentsOf(history).find("notes for you.txt") != std::string::npos;
+    })) << "no history entry";
+    // The link goes onto the clipboard just after the history is written.
+    QString link;
+    EXPECT_TRUE(processEventsUntil([&] {
+        link = clipboard();
+        return link.startsWith(host_ + QStringLiteral("f/"));
+    })) << link.toStdString();
     EXPECT_TRUE(link.endsWith(QStringLiteral("/notes%20for%20you.txt")) ||
                 link.endsWith(QStringLiteral("/notes for you.txt")))
         << link.toStdString();

@@ -9,6 +9,7 @@
 #include "PellixKit/records/Expiry.hpp"
 #include "PellixKit/records/IsoDate.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <limits>
@@ -178,7 +179,11 @@ int serve(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     const SystemClock clock;
     server = std::make_unique<Server>(config, clock);
     server->bind();
-    out << "listening on " << server->publicUrl() << std::endl;
+    out << "listening on " << server->listeningUrl();
+    if (!config.publicUrl.empty()) {
+        out << ", public URL " << server->publicUrl();
+    }
+    out << std::endl;
     server->run();
     server.reset();
     return 0;
@@ -298,6 +303,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             return arguments.empty() ? 2 : 0;
         }
         const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+        // Asking a subcommand for help is not a mistake, wherever the flag stands.
+        if (std::find_if(rest.begin(), rest.end(), [](const std::string& argument) {
+                return argument == "--help" || argument == "-h";
+            }) != rest.end()) {
+            out << usage;
+            return 0;
+        }
         if (arguments.front() == "serve") {
             return serve(rest, out, err);
         }

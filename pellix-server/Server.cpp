@@ -171,13 +171,10 @@ HttpAnswer Server::stats(const HttpRequest& request) const {
 int Server::bind() {
     const ServerConfig& config = state_.config;
     const int port = http_->bind(config.host, config.port);
-    if (config.publicUrl.empty()) {
-        const bool v6 = config.host.find(':') != std::string::npos;
-        state_.setPublicUrl("http://" + (v6 ? "[" + config.host + "]" : config.host) + ":" +
-                            std::to_string(port) + "/");
-    } else {
-        state_.setPublicUrl(config.publicUrl);
-    }
+    const bool v6 = config.host.find(':') != std::string::npos;
+    listeningUrl_ =
+        "http://" + (v6 ? "[" + config.host + "]" : config.host) + ":" + std::to_string(port) + "/";
+    state_.setPublicUrl(config.publicUrl.empty() ? listeningUrl_ : config.publicUrl);
     return port;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace pellix::server {
 namespace {
@@ -148,6 +149,22 @@ TEST(CommandLine, ReadsSizesAndServeOptions) {
                             {"--listen", "h:1", "--data", "d", "--public-url", "not a url"}}) {
         EXPECT_THROW(CommandLine::serveConfig(bad), std::invalid_argument);
     }
+}
+
+TEST(CommandLine, HelpOnAnySubcommandPrintsUsageAndSucceeds) {
+    for (const auto& arguments : {std::vector<std::string>{"--help"},
+                                  {"serve", "--help"},
+                                  {"serve", "--listen", "127.0.0.1:0", "-h"},
+                                  {"key", "add", "--help"},
+                                  {"key", "--help", "--data", "/nonexistent/never-made"}}) {
+        SCOPED_TRACE(arguments.back());
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(CommandLine::run(arguments, out, err), 0);
+        EXPECT_EQ(out.str().rfind("usage: pellix-server serve", 0), 0u) << out.str();
+        EXPECT_EQ(err.str(), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists("/nonexistent/never-made"));
 }
 
 TEST(KeyRing, StoresOnlyHashesAndRevokes) {

@@ -107,6 +107,7 @@ TEST(ServeProcess, ManagesKeysServesAndStopsOnSignal) {
         EXPECT_EQ(serve.wait(), 0);
         const std::string log = pellix::testing::contentsOf(dir / "serve.err");
         EXPECT_NE(log.find("GET /stats 200"), std::string::npos) << log;
+        EXPECT_NE(log.find("ms client=127.0.0.1\n"), std::string::npos) << log;
         EXPECT_EQ(log.find(key), std::string::npos) << "the log shows the key";
         EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(data) / "tmp"));
     }

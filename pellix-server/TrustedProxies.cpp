@@ -1,8 +1,9 @@
 #include "pellix-server/TrustedProxies.hpp"
 
+#include "PellixKit/base/Ascii.hpp"
+
 #include <algorithm>
 #include <arpa/inet.h>
-#include <cctype>
 #include <charconv>
 #include <stdexcept>
 
@@ -10,15 +11,7 @@ namespace pellix::server {
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
+using Ascii::trimmed;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> parts;
@@ -55,10 +48,8 @@ std::vector<std::string_view> forwardedFor(std::string_view header) {
     for (const auto element : split(header, ',')) {
         for (const auto pair : split(element, ';')) {
             const auto equals = pair.find('=');
-            std::string name(pair.substr(0, equals));
-            std::transform(name.begin(), name.end(), name.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (equals != std::string_view::npos && trimmed(name) == "for") {
+            if (equals != std::string_view::npos &&
+                Ascii::equalsIgnoringCase(trimmed(pair.substr(0, equals)), "for")) {
                 nodes.push_back(pair.substr(equals + 1));
             }
         }

@@ -1,6 +1,5 @@
-#include <QApplication>
+#include "PellixDava/app/Launch.hpp"
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    return 0;
+    return pellix::app::Launch::run(argc, argv);
 }

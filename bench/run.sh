@@ -77,3 +77,10 @@ if [ -x "$build/bench/pellix-bench" ]; then
     echo
     "$build/bench/pellix-bench" --benchmark_min_time=0.2
 fi
+
+if [ -x "$build/PellixDava/PellixDava" ]; then
+    echo
+    runs=5
+    [ "$quick" = quick ] && runs=2
+    bash "$here/tray.sh" "$build" "$runs"
+fi

@@ -19,12 +19,10 @@ if curl -s -o /dev/null --max-time 2 "${host}limits"; then
     fail "something already answers on $listen; stop it and run the demo again"
 fi
 
+source "$(dirname "$0")/local-server.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/pellix-demo-XXXXXX")
-server_pid=
 cleanup() {
-    if [ -n "$server_pid" ] && kill -0 "$server_pid" 2>/dev/null; then
-        kill "$server_pid" 2>/dev/null || true
-        wait "$server_pid" 2>/dev/null || true
+    if stop_local_server; then
         printf '\n==> pellix-server stopped\n'
     fi
     rm -rf "$work"
@@ -35,14 +33,8 @@ trap 'exit 130' INT TERM HUP
 mkdir -p "$work/data" "$work/files" "$work/tmp" "$work/config" "$work/state" "$work/fetched"
 
 say "starting pellix-server on $listen (data in a temporary directory)"
-"$server_bin" serve --listen "$listen" --data "$work/data" >"$work/server.log" 2>&1 &
-server_pid=$!
-for _ in $(seq 100); do
-    curl -s -f -o /dev/null --max-time 1 "${host}limits" && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$work/server.log" >&2; fail "pellix-server did not start"; }
-    sleep 0.1
-done
-curl -s -f -o /dev/null --max-time 1 "${host}limits" || { cat "$work/server.log" >&2; fail "pellix-server does not answer on $listen"; }
+start_local_server "$server_bin" "$listen" "$work/data" "$work/server.log" ||
+    fail "pellix-server does not answer on $listen"
 grep -m1 'listening on' "$work/server.log" | sed 's/^/   /' || true
 printf '   public limits: %s\n' "$(curl -s "${host}limits")"
 

@@ -25,7 +25,7 @@ for _ in $(seq 100); do
     grep -q 'listening on' "$work/server.out" 2>/dev/null && break
     sleep 0.1
 done
-base=$(sed -n 's/.*listening on \(http[^ ]*\).*/\1/p' "$work/server.out" | head -n 1)
+base=$(sed -n 's/.*listening on \(http[^ ,]*\).*/\1/p' "$work/server.out" | head -n 1)
 [ -n "$base" ] || { echo "pellix-server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
 
 export PELLIX_HOST="$base" PELLIX_TOKEN="$key" TMPDIR="$work/tmp"

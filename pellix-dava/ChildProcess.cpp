@@ -213,15 +213,22 @@ std::optional<Bytes> ChildProcess::read(const std::filesystem::path& program,
                                         const std::vector<std::string>& arguments,
                                         const Environment& environment,
                                         std::chrono::milliseconds patience) {
+    return capture(program, arguments, environment, patience).bytes;
+}
+
+ChildProcess::Output ChildProcess::capture(const std::filesystem::path& program,
+                                           const std::vector<std::string>& arguments,
+                                           const Environment& environment,
+                                           std::chrono::milliseconds patience) {
     auto output = makePipe();
     if (!output) {
-        return std::nullopt;
+        return {};
     }
     SpawnSetup setup;
     setup.connect(-1, output->writeEnd.get(), false);
     const auto pid = setup.spawn(program, arguments, environment);
     if (!pid) {
-        return std::nullopt;
+        return {};
     }
     Child child(*pid);
     output->writeEnd.reset();
@@ -230,12 +237,13 @@ std::optional<Bytes> ChildProcess::read(const std::filesystem::path& program,
     const FileDescriptor& readEnd = output->readEnd;
     auto bytes = readEnd.readAll(0, [&] { return await(readEnd.get(), POLLIN, patience); });
     if (!bytes) {
-        return std::nullopt;
+        return {std::nullopt, true};
     }
-    if (child.wait(patience) != 0) {
-        return std::nullopt;
+    const auto status = child.wait(patience);
+    if (status != 0) {
+        return {std::nullopt, !status.has_value()};
     }
-    return bytes;
+    return {std::move(bytes), false};
 }
 
 bool ChildProcess::write(const std::filesystem::path& program,

@@ -18,6 +18,13 @@ namespace pellix::cli {
 // writes to standard error is discarded.
 class ChildProcess {
   public:
+    // What a reading child gave: its output when it exited with status 0, and whether it
+    // stayed silent past the patience (as a clipboard owner that does not answer does).
+    struct Output {
+        std::optional<Bytes> bytes;
+        bool silent = false;
+    };
+
     // Runs `program` with `arguments` (without the program name) and returns its standard
     // output when it exits with status 0. Nothing when it cannot be started, fails, or
     // stays silent for longer than `patience`; it is then killed.
@@ -25,6 +32,10 @@ class ChildProcess {
                                      const std::vector<std::string>& arguments,
                                      const Environment& environment,
                                      std::chrono::milliseconds patience);
+    // read(), telling a child that failed from one that did not answer.
+    static Output capture(const std::filesystem::path& program,
+                          const std::vector<std::string>& arguments, const Environment& environment,
+                          std::chrono::milliseconds patience);
 
     // Runs `program` with `input` on its standard input and waits for it to exit, at most
     // `patience` at every step. Programs that keep serving the clipboard fork into the

@@ -85,10 +85,12 @@ int run(const std::vector<std::string>& arguments, const Environment& environmen
 
     const std::vector<Payload> payloads = collect(parsed.paths, pasteboard);
     if (payloads.empty()) {
-        return complain(streams, parsed.paths.empty()
-                                     ? "nothing on the clipboard to upload: copy an image or a "
-                                       "file first"
-                                     : "none of those files could be read");
+        if (!parsed.paths.empty()) {
+            return complain(streams, "none of those files could be read");
+        }
+        return complain(streams, pasteboard.unreachable().value_or(
+                                     "nothing on the clipboard to upload: copy an image or a "
+                                     "file first"));
     }
 
     std::optional<std::string> key = environment.nonEmpty("PELLIX_TOKEN");
@@ -126,6 +128,12 @@ int run(const std::vector<std::string>& arguments, const Environment& environmen
     // An answer without files leaves the clipboard as it was rather than emptying it.
     if (parsed.copy && !files.empty()) {
         Clipboard::put(joined, pasteboard);
+        // The files are stored and their links printed: a warning, not a failure.
+        if (const auto why = pasteboard.unreachable()) {
+            streams.err("pellix-shot: " +
+                        std::string(files.size() == 1 ? "the link was" : "the links were") +
+                        " not copied: " + *why + "\n");
+        }
     }
     return 0;
 }

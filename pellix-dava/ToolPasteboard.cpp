@@ -1,7 +1,7 @@
 #include "pellix-dava/ToolPasteboard.hpp"
 
-#include "pellix-dava/ChildProcess.hpp"
 #include "PellixKit/clipboard/CopiedFiles.hpp"
+#include "pellix-dava/ChildProcess.hpp"
 
 #include <algorithm>
 
@@ -32,6 +32,19 @@ std::vector<std::string> splitLines(const Bytes& text) {
     return result;
 }
 
+constexpr std::string_view silent = "the clipboard did not answer";
+
+std::string missing(const Environment& environment) {
+    const bool wayland = environment.nonEmpty("WAYLAND_DISPLAY").has_value();
+    const bool x11 = environment.nonEmpty("DISPLAY").has_value();
+    if (!wayland && !x11) {
+        return "no clipboard: neither WAYLAND_DISPLAY nor DISPLAY is set";
+    }
+    return std::string("no clipboard tool: install ") + (wayland && x11 ? "wl-clipboard or xclip"
+                                                         : wayland      ? "wl-clipboard"
+                                                                        : "xclip");
+}
+
 } // namespace
 
 ToolPasteboard::ToolPasteboard(Environment environment, std::chrono::milliseconds patience)
@@ -39,6 +52,9 @@ ToolPasteboard::ToolPasteboard(Environment environment, std::chrono::millisecond
     // The clipboard tools have no use for the key, and wl-copy and xclip stay behind
     // serving the clipboard long after this process has ended.
     environment_.unset("PELLIX_TOKEN");
+    if (backend_ == Backend::none) {
+        unreachable_ = missing(environment_);
+    }
 }
 
 ToolPasteboard::Backend ToolPasteboard::choose(const Environment& environment) {
@@ -62,18 +78,23 @@ std::optional<std::filesystem::path> ToolPasteboard::program(std::string_view na
 }
 
 std::vector<std::string> ToolPasteboard::types() {
-    std::optional<Bytes> listed;
+    ChildProcess::Output listed;
     if (backend_ == Backend::wayland) {
         if (const auto paste = program("wl-paste")) {
-            listed = ChildProcess::read(*paste, {"--list-types"}, environment_, patience_);
+            listed = ChildProcess::capture(*paste, {"--list-types"}, environment_, patience_);
         }
     } else if (backend_ == Backend::xclip) {
         if (const auto xclip = program("xclip")) {
-            listed = ChildProcess::read(*xclip, {"-selection", "clipboard", "-o", "-t", "TARGETS"},
-                                        environment_, patience_);
+            listed =
+                ChildProcess::capture(*xclip, {"-selection", "clipboard", "-o", "-t", "TARGETS"},
+                                      environment_, patience_);
         }
     }
-    return listed ? splitLines(*listed) : std::vector<std::string>{};
+    // A failing tool is most often an empty clipboard; only silence means no answer.
+    if (backend_ != Backend::none) {
+        unreachable_ = listed.silent ? std::optional<std::string>(silent) : std::nullopt;
+    }
+    return listed.bytes ? splitLines(*listed.bytes) : std::vector<std::string>{};
 }
 
 std::optional<Bytes> ToolPasteboard::read(std::string_view type) {
@@ -129,7 +150,10 @@ bool ToolPasteboard::write(const std::vector<std::string>& arguments, std::strin
         return false;
     }
     const auto tool = program(name);
-    return tool && ChildProcess::write(*tool, arguments, environment_, text, patience_);
+    const bool written =
+        tool && ChildProcess::write(*tool, arguments, environment_, text, patience_);
+    unreachable_ = written ? std::nullopt : std::optional<std::string>(silent);
+    return written;
 }
 
 ToolPasteboard::~ToolPasteboard() {

@@ -15,8 +15,8 @@ namespace pellix::cli {
 // ends cannot keep serving a clipboard itself on X11 or Wayland, but wl-copy and xclip can.
 // Wayland when WAYLAND_DISPLAY is set and wl-paste is found; X11 with xclip when DISPLAY is
 // set, or xsel (text only) when xclip is missing; otherwise there is no clipboard: reading
-// gives nothing and writing does nothing. The tools get the environment given here, less
-// PELLIX_TOKEN.
+// gives nothing, writing does nothing, and unreachable() says why. The tools get the
+// environment given here, less PELLIX_TOKEN.
 class ToolPasteboard final : public Pasteboard {
   public:
     enum class Backend { none, wayland, xclip, xsel };
@@ -36,6 +36,7 @@ class ToolPasteboard final : public Pasteboard {
     std::optional<Bytes> data(std::string_view mimeType) override;
     void clear() override;
     void setString(std::string_view text) override;
+    std::optional<std::string> unreachable() const override { return unreachable_; }
 
   private:
     // The types the clipboard's owner offers now.
@@ -50,6 +51,7 @@ class ToolPasteboard final : public Pasteboard {
     std::chrono::milliseconds patience_;
     Backend backend_;
     bool clearPending_ = false;
+    std::optional<std::string> unreachable_;
 };
 
 } // namespace pellix::cli

@@ -9,6 +9,7 @@
 #include "PellixKit/records/Expiry.hpp"
 #include "PellixKit/records/IsoDate.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <limits>
@@ -19,7 +20,7 @@ namespace pellix::server::CommandLine {
 namespace {
 
 constexpr std::string_view usage =
-    R"(usage: pellix-server serve --listen HOST:PORT --data DIR [--public-url URL] [plan options]
+    R"(usage: pellix-server serve --listen HOST:PORT --data DIR [--public-url URL] [options]
        pellix-server key add --plan free|pro --data DIR
        pellix-server key list --data DIR
        pellix-server key revoke NUMBER|KEY --data DIR
@@ -28,6 +29,8 @@ serve options (sizes in decimal units such as 25MB or 1GB; durations such as 90m
   --listen HOST:PORT               address to listen on (port 0 picks a free one)
   --data DIR                       where the database and the stored files live
   --public-url URL                 base of the file links (default http://HOST:PORT/)
+  --trust-proxy CIDR[,CIDR...]     reverse proxies whose X-Forwarded-For or Forwarded names
+                                   the client, for the per-address limit (none)
   --anonymous-max-file SIZE        largest file without a key (25MB)
   --anonymous-keep DURATION        how long files without a key are kept (24h)
   --free-max-file SIZE             largest file with a free key (100MB)
@@ -178,7 +181,11 @@ int serve(const std::vector<std::string>& arguments, std::ostream& out, std::ost
     const SystemClock clock;
     server = std::make_unique<Server>(config, clock);
     server->bind();
-    out << "listening on " << server->publicUrl() << std::endl;
+    out << "listening on " << server->listeningUrl();
+    if (!config.publicUrl.empty()) {
+        out << ", public URL " << server->publicUrl();
+    }
+    out << std::endl;
     server->run();
     server.reset();
     return 0;
@@ -239,6 +246,8 @@ ServerConfig serveConfig(const std::vector<std::string>& arguments) {
             config.dataDir = value;
         } else if (name == "--public-url") {
             config.publicUrl = value;
+        } else if (name == "--trust-proxy") {
+            config.trustedProxies = TrustedProxies::parse(value);
         } else if (name == "--anonymous-max-file") {
             config.anonymous.maxFile = size(name, value);
         } else if (name == "--anonymous-keep") {
@@ -298,6 +307,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             return arguments.empty() ? 2 : 0;
         }
         const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+        // Asking a subcommand for help is not a mistake, wherever the flag stands.
+        if (std::find_if(rest.begin(), rest.end(), [](const std::string& argument) {
+                return argument == "--help" || argument == "-h";
+            }) != rest.end()) {
+            out << usage;
+            return 0;
+        }
         if (arguments.front() == "serve") {
             return serve(rest, out, err);
         }

@@ -36,11 +36,13 @@ std::string loggedPath(const HttpRequest& request) {
     return out.empty() ? "-" : out;
 }
 
-void log(const HttpRequest& request, const HttpAnswer& answer, std::chrono::milliseconds elapsed) {
+void log(const HttpRequest& request, const HttpAnswer& answer, std::chrono::milliseconds elapsed,
+         const std::string& client) {
     std::ostringstream line;
     line << (request.method.empty() ? "-" : request.method) << ' ' << loggedPath(request) << ' '
          << answer.status << " in=" << request.contentLength().value_or(0)
-         << " out=" << answer.bodySize() << ' ' << elapsed.count() << "ms\n";
+         << " out=" << answer.bodySize() << ' ' << elapsed.count()
+         << "ms client=" << (client.empty() ? "-" : client) << '\n';
     std::cerr << line.str() << std::flush;
 }
 
@@ -110,7 +112,13 @@ Server::Server(ServerConfig config, const Clock& clock)
     http_ = std::make_unique<HttpServer>(
         state_.config.http,
         HttpServer::Handlers{[this](const HttpRequest& request) { return route(request); }, failed,
-                             log});
+                             [this](const HttpRequest& request, const HttpAnswer& answer,
+                                    std::chrono::milliseconds elapsed) {
+                                 // The address the per-address limit counts, so that the two always
+                                 // agree.
+                                 log(request, answer, elapsed,
+                                     state_.config.trustedProxies.clientOf(request));
+                             }});
 }
 
 Server::~Server() {
@@ -171,13 +179,10 @@ HttpAnswer Server::stats(const HttpRequest& request) const {
 int Server::bind() {
     const ServerConfig& config = state_.config;
     const int port = http_->bind(config.host, config.port);
-    if (config.publicUrl.empty()) {
-        const bool v6 = config.host.find(':') != std::string::npos;
-        state_.setPublicUrl("http://" + (v6 ? "[" + config.host + "]" : config.host) + ":" +
-                            std::to_string(port) + "/");
-    } else {
-        state_.setPublicUrl(config.publicUrl);
-    }
+    const bool v6 = config.host.find(':') != std::string::npos;
+    listeningUrl_ =
+        "http://" + (v6 ? "[" + config.host + "]" : config.host) + ":" + std::to_string(port) + "/";
+    state_.setPublicUrl(config.publicUrl.empty() ? listeningUrl_ : config.publicUrl);
     return port;
 }
 

@@ -35,6 +35,8 @@ class Server {
     void stop();
 
     const std::string& publicUrl() const { return state_.publicUrl(); }
+    // Where the service itself answers, whatever the links say; set by bind().
+    const std::string& listeningUrl() const { return listeningUrl_; }
     ServiceState& state() { return state_; }
     Sweeper& sweeper() { return sweeper_; }
 
@@ -47,6 +49,7 @@ class Server {
     std::unique_ptr<UploadRoute> uploads_;
     std::unique_ptr<FileRoute> files_;
     std::unique_ptr<HttpServer> http_;
+    std::string listeningUrl_;
     std::mutex mutex_;
     std::condition_variable stopped_;
 };

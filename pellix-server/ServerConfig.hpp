@@ -2,6 +2,7 @@
 
 #include "pellix-server/HttpLimits.hpp"
 #include "pellix-server/Plan.hpp"
+#include "pellix-server/TrustedProxies.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -25,6 +26,8 @@ struct ServerConfig {
 
     // Uploads without a key per client address and minute; 0 for no limit.
     std::size_t anonymousUploadsPerMinute = 30;
+    // Proxies whose X-Forwarded-For and Forwarded name the client; none by default.
+    TrustedProxies trustedProxies;
     std::chrono::seconds sweepInterval{60};
     HttpLimits http;
     std::size_t maxPartsPerUpload = 100;

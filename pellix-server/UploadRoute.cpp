@@ -87,7 +87,8 @@ UploadRoute::Admission UploadRoute::admit(const HttpRequest& request) const {
     }
 
     if (!admission.key) {
-        const auto wait = state_.anonymousUploads.admit(request.remoteAddress);
+        const auto wait =
+            state_.anonymousUploads.admit(state_.config.trustedProxies.clientOf(request));
         if (wait) {
             throw HttpRefusal(429,
                               "Too many uploads from your address just now. Wait " +

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace pellix::app {
 
@@ -170,8 +171,23 @@ void SettingsView::refresh() {
         break;
     }
     applyColours();
-    layout()->activate();
+    // A longer key-state line wraps onto more lines: measure afresh (the layout caches what
+    // it measured for the old text) and keep the window exactly as tall as the form.
+    layout()->invalidate();
     setFixedHeight(fittingSize().height());
+    QTimer::singleShot(0, this, &SettingsView::fitKeyStateLine);
+}
+
+void SettingsView::fitKeyStateLine() {
+    // The form's measure can miss a line where the key-state line wraps inside its section;
+    // once laid out, the line itself knows the height its width needs.
+    if (!isVisible() || keyState_->width() <= 0) {
+        return;
+    }
+    const int missing = keyState_->heightForWidth(keyState_->width()) - keyState_->height();
+    if (missing > 0) {
+        setFixedHeight(height() + missing);
+    }
 }
 
 void SettingsView::applyColours() {

@@ -33,6 +33,7 @@ class SettingsView : public QWidget {
     // Redraws from the model.
     void refresh();
     void applyColours();
+    void fitKeyStateLine();
 
     Model& model_;
     QLineEdit* key_;

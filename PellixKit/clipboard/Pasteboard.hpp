@@ -23,6 +23,9 @@ class Pasteboard {
     virtual void clear() = 0;
     // Make `text` the clipboard's plain-text contents.
     virtual void setString(std::string_view text) = 0;
+    // Why the clipboard could not be reached at all in the last call, when it could not:
+    // set apart from an empty clipboard so that the two are not told as one.
+    virtual std::optional<std::string> unreachable() const { return std::nullopt; }
 };
 
 } // namespace pellix

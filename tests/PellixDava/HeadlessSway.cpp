@@ -77,6 +77,12 @@ QProcessEnvironment HeadlessSway::environment() const {
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), socket_);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
     environment.remove(QStringLiteral("DISPLAY"));
+    // Under the sanitizers: Qt's Wayland plugin leaves allocations behind in libraries it has
+    // unloaded by exit, where no suppression can name them. Our own leaks still show in every
+    // other test.
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + "detect_leaks=0");
     return environment;
 }
 

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -63,7 +64,8 @@ TEST_F(Program, AnUploadIsPrintedAndRecordedInTheHistory) {
     const auto result = run({file("a.txt").string(), file("b.png").string()}, server.url("/"));
     EXPECT_TRUE(result.exited(0)) << result.err;
     EXPECT_EQ(result.out, "https://pellix.example/u/Q1.txt\nhttps://pellix.example/u/Q2.png\n");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "pellix-shot: the links were not copied: no clipboard: neither "
+                          "WAYLAND_DISPLAY nor DISPLAY is set\n");
     ASSERT_EQ(server.requests().size(), 1U);
 
     const auto stored = nlohmann::json::parse(contentsOf(history()));
@@ -105,6 +107,104 @@ TEST_F(Program, AnInvalidHostOverrideEndsTheRun) {
     EXPECT_TRUE(result.exited(1));
     EXPECT_EQ(result.err, "pellix-shot: PELLIX_HOST is not an http or https URL: not a url\n");
     EXPECT_FALSE(std::filesystem::exists(history()));
+}
+
+// Where the clipboard cannot be reached the tool says why, apart from an empty clipboard;
+// an upload still prints its link and succeeds, with one line on why it was not copied.
+// The fake xclip is the only program on PATH.
+TEST_F(Program, AClipboardOutOfReachIsNamed) {
+    const std::string empty = "exit 1";
+    const std::string silent = "exec /bin/sleep 30";
+    const std::string works = "case \"$*\" in *-i*) /bin/cat > \"$0.copied\" ;; *) exit 1 ;; esac";
+    struct Row {
+        const char* name;
+        std::vector<std::string> session;
+        std::optional<std::string> xclip;
+        bool withFile;
+        int status;
+        std::string err;
+    };
+    const std::string link = "https://pellix.example/u/Q1.txt";
+    const Row rows[] = {
+        {"no session",
+         {},
+         {},
+         false,
+         1,
+         "pellix-shot: no clipboard: neither WAYLAND_DISPLAY nor DISPLAY is set\n"},
+        {"X11 without tools",
+         {"DISPLAY=:0"},
+         {},
+         false,
+         1,
+         "pellix-shot: no clipboard tool: install xclip\n"},
+        {"Wayland without tools",
+         {"WAYLAND_DISPLAY=wayland-0"},
+         {},
+         false,
+         1,
+         "pellix-shot: no clipboard tool: install wl-clipboard\n"},
+        {"both without tools",
+         {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:0"},
+         {},
+         false,
+         1,
+         "pellix-shot: no clipboard tool: install wl-clipboard or xclip\n"},
+        {"an empty clipboard",
+         {"DISPLAY=:0"},
+         empty,
+         false,
+         1,
+         "pellix-shot: nothing on the clipboard to upload: copy an image or a file first\n"},
+        {"an owner that does not answer",
+         {"DISPLAY=:0"},
+         silent,
+         false,
+         1,
+         "pellix-shot: the clipboard did not answer\n"},
+        {"copying without a session",
+         {},
+         {},
+         true,
+         0,
+         "pellix-shot: the link was not copied: no clipboard: neither WAYLAND_DISPLAY nor "
+         "DISPLAY is set\n"},
+        {"copying to a silent clipboard",
+         {"DISPLAY=:0"},
+         silent,
+         true,
+         0,
+         "pellix-shot: the link was not copied: the clipboard did not answer\n"},
+        {"copying", {"DISPLAY=:0"}, works, true, 0, ""},
+    };
+    const TempDir bin;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(bin / "xclip");
+        std::filesystem::remove(bin / "xclip.copied");
+        if (row.xclip) {
+            std::ofstream(bin / "xclip") << "#!/bin/sh\n" << *row.xclip << "\n";
+            std::filesystem::permissions(bin / "xclip", std::filesystem::perms::owner_all);
+        }
+        FixtureServer server;
+        server.respond(201,
+                       R"({"files":[{"url":")" + link + R"(","name":"a.txt","size_bytes":6}]})");
+        auto environment = this->environment(server.url("/"));
+        environment.front() = "PATH=" + bin.path().string();
+        environment.insert(environment.end(), row.session.begin(), row.session.end());
+        const auto result =
+            ToolProcess(row.withFile ? std::vector<std::string>{file("a.txt").string()}
+                                     : std::vector<std::string>{},
+                        environment)
+                .finish();
+        EXPECT_TRUE(result.exited(row.status)) << result.err;
+        EXPECT_EQ(result.err, row.err);
+        EXPECT_EQ(result.out, row.withFile ? link + "\n" : "");
+        EXPECT_EQ(server.requests().size(), row.withFile ? 1U : 0U);
+        if (row.xclip == works) {
+            EXPECT_EQ(contentsOf(bin / "xclip.copied"), link);
+        }
+    }
 }
 
 TEST_F(Program, HelpAndVersion) {

@@ -113,7 +113,8 @@ std::string ToolProcess::listeningUrl(std::string* log) {
             *log += *text + "\n";
         }
         if (text->starts_with(prefix)) {
-            return text->substr(prefix.size());
+            // "listening on URL" or "listening on URL, public URL OTHER"
+            return text->substr(prefix.size(), text->find(',') - prefix.size());
         }
     }
     return {};

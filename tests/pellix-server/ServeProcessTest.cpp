@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <regex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,9 +107,23 @@ TEST(ServeProcess, ManagesKeysServesAndStopsOnSignal) {
         EXPECT_EQ(serve.wait(), 0);
         const std::string log = pellix::testing::contentsOf(dir / "serve.err");
         EXPECT_NE(log.find("GET /stats 200"), std::string::npos) << log;
+        EXPECT_NE(log.find("ms client=127.0.0.1\n"), std::string::npos) << log;
         EXPECT_EQ(log.find(key), std::string::npos) << "the log shows the key";
         EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(data) / "tmp"));
     }
+
+    // Behind a proxy the line names both where it listens and what the links say.
+    Child behind({"serve", "--listen", "127.0.0.1:0", "--data", data, "--public-url",
+                  "https://files.example.org/"},
+                 dir / "behind.err");
+    const std::string both = behind.line();
+    EXPECT_TRUE(std::regex_match(
+        both,
+        std::regex(
+            R"(listening on http://127\.0\.0\.1:[0-9]+/, public URL https://files\.example\.org/)")))
+        << both;
+    ::kill(behind.pid, SIGTERM);
+    EXPECT_EQ(behind.wait(), 0);
 
     Child list({"key", "list", "--data", data}, dir / "list.err");
     const std::string listed = list.line();

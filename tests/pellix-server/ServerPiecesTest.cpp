@@ -4,12 +4,14 @@
 #include "pellix-server/FileRoute.hpp"
 #include "pellix-server/KeyRing.hpp"
 #include "pellix-server/RateLimiter.hpp"
+#include "pellix-server/TrustedProxies.hpp"
 #include "tests/pellix-server/ManualClock.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 namespace pellix::server {
 namespace {
@@ -148,6 +150,90 @@ TEST(CommandLine, ReadsSizesAndServeOptions) {
                             {"--listen", "h:1", "--data", "d", "--public-url", "not a url"}}) {
         EXPECT_THROW(CommandLine::serveConfig(bad), std::invalid_argument);
     }
+}
+
+TEST(CommandLine, HelpOnAnySubcommandPrintsUsageAndSucceeds) {
+    for (const auto& arguments : {std::vector<std::string>{"--help"},
+                                  {"serve", "--help"},
+                                  {"serve", "--listen", "127.0.0.1:0", "-h"},
+                                  {"key", "add", "--help"},
+                                  {"key", "--help", "--data", "/nonexistent/never-made"}}) {
+        SCOPED_TRACE(arguments.back());
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(CommandLine::run(arguments, out, err), 0);
+        EXPECT_EQ(out.str().rfind("usage: pellix-server serve", 0), 0u) << out.str();
+        EXPECT_EQ(err.str(), "");
+    }
+    EXPECT_FALSE(std::filesystem::exists("/nonexistent/never-made"));
+}
+
+TEST(TrustedProxies, NamesTheClientOnlyForATrustedPeer) {
+    const TrustedProxies proxies = TrustedProxies::parse("127.0.0.1/32, 10.0.0.0/8,fd00::/8");
+    const struct {
+        const char* name;
+        std::string peer;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string client;
+    } rows[] = {
+        {"an untrusted peer's forged header",
+         "203.0.113.5",
+         {{"X-Forwarded-For", "1.1.1.1"}},
+         "203.0.113.5"},
+        {"a trusted peer", "127.0.0.1", {{"X-Forwarded-For", "1.1.1.1"}}, "1.1.1.1"},
+        {"the peer as a dual-stack socket shows it",
+         "::ffff:127.0.0.1",
+         {{"X-Forwarded-For", "1.1.1.1"}},
+         "1.1.1.1"},
+        {"forged entries left of the proxy's, trusted hops right of it",
+         "127.0.0.1",
+         {{"X-Forwarded-For", "6.6.6.6, 1.1.1.1, 10.0.0.2"}},
+         "1.1.1.1"},
+        {"several header lines in order",
+         "127.0.0.1",
+         {{"X-Forwarded-For", "6.6.6.6"}, {"X-Forwarded-For", "1.1.1.1,10.1.2.3"}},
+         "1.1.1.1"},
+        {"every hop trusted", "10.0.0.1", {{"X-Forwarded-For", "10.0.0.3, 10.0.0.2"}}, "10.0.0.3"},
+        {"a port after an IPv4 address",
+         "127.0.0.1",
+         {{"X-Forwarded-For", "1.2.3.4:5678"}},
+         "1.2.3.4"},
+        {"Forwarded with a quoted IPv6 node",
+         "fd00::1",
+         {{"Forwarded", "for=6.6.6.6, For=\"[2001:db8::1]:4711\";proto=https"}},
+         "2001:db8::1"},
+        {"X-Forwarded-For before Forwarded",
+         "127.0.0.1",
+         {{"Forwarded", "for=2.2.2.2"}, {"X-Forwarded-For", "1.1.1.1"}},
+         "1.1.1.1"},
+        {"no header", "127.0.0.1", {}, "127.0.0.1"},
+        {"a node that is not an address",
+         "127.0.0.1",
+         {{"X-Forwarded-For", "unknown"}},
+         "127.0.0.1"},
+        {"an untrusted IPv6 peer", "2001:db8::5", {{"X-Forwarded-For", "1.1.1.1"}}, "2001:db8::5"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        HttpRequest request;
+        request.remoteAddress = row.peer;
+        request.headers = row.headers;
+        EXPECT_EQ(proxies.clientOf(request), row.client);
+        EXPECT_EQ(TrustedProxies().clientOf(request), row.peer);
+    }
+    EXPECT_TRUE(TrustedProxies::parse("::/0").trusts("8.8.8.8"));
+    EXPECT_TRUE(TrustedProxies::parse("192.168.1.7").trusts("192.168.1.7"));
+    EXPECT_FALSE(TrustedProxies::parse("192.168.1.7").trusts("192.168.1.8"));
+    EXPECT_TRUE(TrustedProxies::parse("192.168.0.0/23").trusts("192.168.1.255"));
+    EXPECT_FALSE(TrustedProxies::parse("192.168.0.0/23").trusts("192.168.2.0"));
+    for (const char* bad : {"", "10.0.0.0/33", "::1/129", "10.0.0.0/", "nonsense", "10.0.0.0/8,"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(TrustedProxies::parse(bad), std::invalid_argument);
+    }
+    EXPECT_EQ(CommandLine::serveConfig(
+                  {"--listen", "h:1", "--data", "d", "--trust-proxy", "127.0.0.1/32"})
+                  .trustedProxies,
+              TrustedProxies::parse("127.0.0.1/32"));
 }
 
 TEST(KeyRing, StoresOnlyHashesAndRevokes) {

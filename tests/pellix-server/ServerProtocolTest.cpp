@@ -314,6 +314,37 @@ TEST_F(ServerProtocol, RateLimitsAnonymousUploadsPerAddress) {
     EXPECT_EQ(upload({filePart("a", "x")})->status, 201);
 }
 
+// Forwarding headers count only from a trusted proxy: forged ones from anywhere else change
+// nothing, and behind a trusted proxy each client has an allowance of its own.
+TEST_F(ServerProtocol, RateLimitsTheForwardedClientOnlyBehindATrustedProxy) {
+    const auto exhaust = [&](const httplib::Headers& headers) {
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(upload({filePart("a", "x")}, headers)->status, 201);
+        }
+        EXPECT_EQ(upload({filePart("a", "x")}, headers)->status, 429);
+    };
+    // The test's loopback peer is not trusted: each forged address shares its allowance.
+    exhaust({{"X-Forwarded-For", "198.51.100.1"}});
+    EXPECT_EQ(upload({filePart("a", "x")}, {{"X-Forwarded-For", "198.51.100.2"}})->status, 429);
+    EXPECT_EQ(upload({filePart("a", "x")}, {{"Forwarded", "for=198.51.100.3"}})->status, 429);
+
+    ServerConfig settings = config();
+    settings.trustedProxies = TrustedProxies::parse("127.0.0.0/8,::1/128");
+    server.reset();
+    server = std::make_unique<testing::RunningServer>(settings, clock);
+    exhaust({{"X-Forwarded-For", "198.51.100.1"}});
+    // Another client behind the same proxy, however the proxy names it, is not held back;
+    // what the client itself put in front of the proxy's entry does not matter.
+    EXPECT_EQ(
+        upload({filePart("a", "x")}, {{"X-Forwarded-For", "198.51.100.1, 198.51.100.2"}})->status,
+        201);
+    EXPECT_EQ(upload({filePart("a", "x")}, {{"Forwarded", "for=\"[2001:db8::7]:4711\""}})->status,
+              201);
+    EXPECT_EQ(
+        upload({filePart("a", "x")}, {{"X-Forwarded-For", "198.51.100.2, 198.51.100.1"}})->status,
+        429);
+}
+
 TEST_F(ServerProtocol, BadUploadsAreRefusedAndLeaveNothingBehind) {
     const std::string good = multipartBody({filePart("a.txt", "hello")}, boundary);
     const struct {

@@ -1,6 +1,7 @@
 #include "PellixKit/net/internal/CurlHttpSession.hpp"
 
 #include "PellixKit/base/FileDescriptor.hpp"
+#include "PellixKit/net/internal/CaFiles.hpp"
 #include "PellixKit/net/internal/CurlHandles.hpp"
 #include "PellixKit/records/Limits.hpp"
 
@@ -162,6 +163,7 @@ HeaderList headerList(const HttpRequest& request) {
 struct CurlHttpSession::Impl {
     std::chrono::seconds inactivity;
     std::size_t limit = answerLimit;
+    CaFiles ca;
     std::mutex mutex;
     std::vector<EasyHandle> idle;
 
@@ -194,6 +196,7 @@ struct CurlHttpSession::Impl {
 
 HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int bodyFile,
                                             const Progress* progress) {
+    ca.checkReadable();
     const HeaderList headers = headerList(request);
     EasyHandle handle = acquire();
     CURL* curl = handle.get();
@@ -211,6 +214,12 @@ HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int body
     check(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L));
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
+    if (!ca.bundle.empty()) {
+        check(curl_easy_setopt(curl, CURLOPT_CAINFO, ca.bundle.c_str()));
+    }
+    if (!ca.directory.empty()) {
+        check(curl_easy_setopt(curl, CURLOPT_CAPATH, ca.directory.c_str()));
+    }
     check(curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L));
     // An inactivity limit (watchTransfer), never one on the whole transfer: large uploads on
     // slow lines take as long as they take while bytes keep moving.
@@ -279,6 +288,7 @@ CurlHttpSession::CurlHttpSession(std::chrono::seconds inactivity, std::size_t li
     initialiseOnce();
     impl_->inactivity = inactivity;
     impl_->limit = limit;
+    impl_->ca = CaFiles::fromEnvironment();
 }
 
 CurlHttpSession::~CurlHttpSession() = default;

@@ -10,6 +10,8 @@ namespace pellix {
 // HttpSession over libcurl. `inactivity` is both the connect timeout and how long the
 // transfer may go without a byte moving either way before it is given up; it never limits
 // the length of a whole transfer. An answer longer than `limit` bytes is cut off there.
+// The authorities it trusts are those CURL_CA_BUNDLE, SSL_CERT_FILE and SSL_CERT_DIR name
+// when the session is made (see CaFiles), else the system's.
 class CurlHttpSession final : public HttpSession {
   public:
     explicit CurlHttpSession(std::chrono::seconds inactivity = std::chrono::seconds(60),

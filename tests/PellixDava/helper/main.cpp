@@ -4,11 +4,11 @@
 // standard output, one line per event, and ends when its standard input is closed.
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
+#include "PellixDava/qt/QtMainQueue.hpp"
 #include "PellixDava/qt/QtScreens.hpp"
 #include "PellixDava/ui/SettingsWindow.hpp"
 #include "tests/PellixDava/EventLoop.hpp"
 #include "tests/PellixDava/helper/ReportingPanel.hpp"
-#include "tests/PellixDava/helper/TimerQueue.hpp"
 #include "tests/PellixDava/model/ModelRig.hpp"
 
 #include <QApplication>
@@ -45,7 +45,7 @@ int holdFocus() {
 }
 
 int showToast(StdoutLog& log) {
-    TimerQueue queue;
+    app::QtMainQueue queue;
     app::QtScreens screens;
     const auto notifier = app::Notifier::make(
         {queue, screens, log, [] { return std::make_unique<ReportingPanel>(); }});

@@ -4,8 +4,8 @@
 // output: "waiting" after the first look found no tray host, "shown" once the item is up, on an X11
 // tray "docked X Y" with the icon's centre once it sits there, "menu" each time the menu opens
 // as a widget, and "toast: TITLE | BODY" for each notice. "Quit Pellix Dava" ends it with 0.
+#include "PellixDava/qt/QtMainQueue.hpp"
 #include "tests/PellixDava/MenuScenario.hpp"
-#include "tests/PellixDava/helper/TimerQueue.hpp"
 
 #include "PellixDava/model/NoUpdater.hpp"
 #include "PellixDava/ui/MenuContent.hpp"
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     app::MenuContent menu(*model, updater, rig.clock, [] {});
     QObject::connect(&menu.menu(), &QMenu::aboutToShow, [] { say("menu"); });
 
-    testing::TimerQueue queue;
+    app::QtMainQueue queue;
     PrintedToasts toasts;
     std::unique_ptr<app::TrayIcon> tray;
     // An X11 tray places the icon a moment after it is shown.

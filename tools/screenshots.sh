@@ -53,15 +53,16 @@ unset WAYLAND_DISPLAY QT_QPA_PLATFORM SESSION_MANAGER
 mkdir -p -m 700 "$work/runtime"
 export TMPDIR=$work/tmp XDG_RUNTIME_DIR=$work/runtime
 
-convert -size 1280x800 gradient:'#6f8fb0-#33475c' "$work/backdrop.png"
-# display sets the root window's picture and then reports a failure of its own.
-display -window root "$work/backdrop.png" 2>/dev/null || true
 openbox >/dev/null 2>&1 &
 pids+=($!)
 trayer --edge top --align right --widthtype request --height 28 --SetDockType true \
     --transparent true --alpha 0 --tint 0xe8e8e8 >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do xdotool search --classname '^panel$' >/dev/null 2>&1 && break; sleep 0.05; done
+# A backdrop, once the window manager has taken the screen. display sets the root window's
+# picture and then reports a failure of its own.
+convert -size 1280x800 gradient:'#6f8fb0-#33475c' "$work/backdrop.png"
+display -window root "$work/backdrop.png" 2>/dev/null || true
 
 # --- helpers ---------------------------------------------------------------------------
 
@@ -108,6 +109,14 @@ click_tray() {
 }
 
 close_menu() { xdotool key Escape; sleep 0.3; }
+
+# tray_shot NAME: the tray as last grabbed, eight times as large.
+tray_shot() {
+    local X Y WIDTH HEIGHT
+    eval "$(tray_geometry)"
+    convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -filter point \
+        -resize 800% "$out/$1.png"
+}
 
 settings_window() { xdotool search --sync --onlyvisible --name '^Pellix Dava Settings$' | head -n 1; }
 
@@ -163,9 +172,7 @@ say "the tray mark and the menu with three recent uploads"
 seed "$work/one" "$host"
 start_app "$host" "$work/one"
 grab
-eval "$(tray_geometry)"
-convert "$work/screen.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage -filter point -resize 800% \
-    "$out/tray-mark.png"
+tray_shot tray-mark
 click_tray
 grab
 crop menu-recent-uploads 720x360+560+0
@@ -207,13 +214,14 @@ sleep 1
 window_shot settings-checking
 xdotool windowclose "$(settings_window)"
 
-say "the menu during an upload"
+say "the tray item and the menu during an upload"
 later "$work/files/recording.wav"
 sleep 3
+grab
+tray_shot tray-uploading
 click_tray
 grab
 crop menu-uploading 720x360+560+0
-crop tray-uploading 200x40+1080+0
 close_menu
 # Without its service the upload ends at once, and so can the application.
 kill "$slow_pid"

@@ -35,13 +35,13 @@ ByteRange ByteRange::of(std::string_view header, std::int64_t fileSize) {
     if (header.substr(0, unit.size()) != unit) {
         return {};
     }
-    const std::string_view spec = trimmed(header.substr(unit.size()));
-    const auto dash = spec.find('-');
-    if (spec.find(',') != std::string_view::npos || dash == std::string_view::npos) {
+    const std::string_view range = trimmed(header.substr(unit.size()));
+    const auto dash = range.find('-');
+    if (range.find(',') != std::string_view::npos || dash == std::string_view::npos) {
         return {};
     }
-    const auto from = number(trimmed(spec.substr(0, dash)));
-    const std::string_view toText = trimmed(spec.substr(dash + 1));
+    const auto from = number(trimmed(range.substr(0, dash)));
+    const std::string_view toText = trimmed(range.substr(dash + 1));
     const auto to = number(toText);
     if (!from) {
         // "-N": the last N bytes.

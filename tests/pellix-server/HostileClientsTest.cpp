@@ -129,11 +129,11 @@ TEST_F(HostileClients, AHeadMustArriveWithinItsTimeEvenWhenItKeepsComing) {
 TEST_F(HostileClients, ThoseThatSendTooMuchAreRefusedAndTheOthersServed) {
     std::string flood = "GET /limits HTTP/1.1\r\nHost: x\r\n";
     for (int i = 0; i < 200000; ++i) {
-        flood += "X-" + std::to_string(i) + ": y\r\n";
+        flood.append("X-").append(std::to_string(i)).append(": y\r\n");
     }
     std::string many = "GET /limits HTTP/1.1\r\n";
     for (int i = 0; i < 150; ++i) {
-        many += "A" + std::to_string(i) + ": b\r\n";
+        many.append("A").append(std::to_string(i)).append(": b\r\n");
     }
     std::string ranges = "bytes=0-6999";
     for (int i = 0; i < 780; ++i) {

@@ -1,5 +1,7 @@
 #include "PellixDava/model/AppVersion.hpp"
 
+#include "PellixDava/model/Texts.hpp"
+
 namespace pellix::app::AppVersion {
 
 // PELLIX_VERSION_TEXT and PELLIX_BUILD_TEXT come from the build, empty unless configured.
@@ -8,9 +10,7 @@ std::string text() {
 }
 
 std::string textFor(std::string_view version, std::string_view build) {
-    const std::string shortVersion = version.empty() ? "development" : std::string(version);
-    const std::string number = build.empty() ? "0" : std::string(build);
-    return "Version " + shortVersion + " (" + number + ")";
+    return Texts::version(version, build);
 }
 
 } // namespace pellix::app::AppVersion

@@ -1,6 +1,7 @@
 #include "PellixDava/model/Model.hpp"
 
 #include "PellixDava/model/Outcome.hpp"
+#include "PellixDava/model/Texts.hpp"
 #include "PellixKit/clipboard/Clipboard.hpp"
 
 #include <any>
@@ -17,8 +18,6 @@ using namespace std::chrono_literals;
 constexpr std::string_view category = "upload";
 constexpr MainQueue::Duration statusLineLife = 6s;
 constexpr MainQueue::Duration checkPause = 0.6s;
-
-const char* const notUploaded = "Not uploaded";
 
 // Stores `value` and tells whether the field changed, so observers hear only of real changes.
 template <typename T, typename Value> bool replace(T& field, Value&& value) {
@@ -130,11 +129,11 @@ void Model::setExpiresIn(std::string value) {
 }
 
 std::string Model::badge() const {
-    return percent_ <= 99 ? std::to_string(percent_) + "%" : "\u2026";
+    return Texts::badge(percent_);
 }
 
 std::string Model::status() const {
-    return percent_ <= 99 ? "Uploading " + std::to_string(percent_) + "%" : "Finishing\u2026";
+    return Texts::uploading(percent_);
 }
 
 bool Model::opensAtLogin() const {
@@ -148,7 +147,7 @@ bool Model::keyStored() const {
 void Model::uploadClipboard() {
     auto payloads = Clipboard::anything(ports_.pasteboard, ports_.clock.now());
     if (payloads.empty()) {
-        fail("Nothing on the clipboard to upload. Copy an image or a file first.", notUploaded);
+        fail(std::string(Texts::nothingOnClipboard), Texts::notUploaded);
         return;
     }
     upload(payloads);
@@ -162,7 +161,7 @@ void Model::upload(const FileUrls& urls) {
         }
     }
     if (payloads.empty()) {
-        fail("That could not be read. Only files can be uploaded, not folders.", notUploaded);
+        fail(std::string(Texts::onlyFiles), Texts::notUploaded);
         return;
     }
     upload(payloads);
@@ -170,7 +169,7 @@ void Model::upload(const FileUrls& urls) {
 
 void Model::upload(const std::vector<Payload>& payloads) {
     if (busy_) {
-        fail("An upload is already going. Try again when it has finished.", notUploaded);
+        fail(std::string(Texts::alreadyUploading), Texts::notUploaded);
         return;
     }
     ports_.log.write(category, "upload of " + std::to_string(payloads.size()) +
@@ -189,7 +188,7 @@ void Model::upload(const std::vector<Payload>& payloads) {
         if (bytes > *ceiling_) {
             fail(Limits::tooLarge(largest->name, bytes, *ceiling_, tier_,
                                   Limits::appPage(ports_.settings.host())),
-                 notUploaded);
+                 Texts::notUploaded);
             return;
         }
     }
@@ -230,7 +229,7 @@ void Model::upload(const std::vector<Payload>& payloads) {
         },
         [self = shared_from_this()](const Outcome<std::vector<StoredFile>>& outcome) {
             if (!outcome.succeeded()) {
-                self->fail(outcome.error(), notUploaded);
+                self->fail(outcome.error(), Texts::notUploaded);
                 self->busy_ = false;
                 self->changed();
                 return;
@@ -250,9 +249,7 @@ void Model::upload(const std::vector<Payload>& payloads) {
                 names.push_back(file.name);
             }
             Clipboard::put(joined(urls, "\n"), self->ports_.pasteboard);
-            const std::string notice = files.size() == 1
-                                           ? std::string("Link copied.")
-                                           : std::to_string(files.size()) + " links copied.";
+            const std::string notice = Texts::linksCopied(files.size());
             self->say(notice);
             self->ports_.toasts.post(notice, joined(names, ", "), false);
 
@@ -270,13 +267,13 @@ void Model::upload(const std::vector<Payload>& payloads) {
 
 void Model::copyLink(const Upload& upload) {
     Clipboard::put(upload.url.text(), ports_.pasteboard);
-    say("Link copied.");
+    say(Texts::linksCopied(1));
 }
 
 void Model::copyMarkdown(const Upload& upload) {
     // The image form for every kind of file; the name goes in as it is.
     Clipboard::put("![" + upload.name + "](" + upload.url.text() + ")", ports_.pasteboard);
-    say("Markdown copied.");
+    say(std::string(Texts::markdownCopied));
 }
 
 void Model::open(const Upload& upload) {
@@ -290,7 +287,7 @@ void Model::deleteUpload(const Upload& upload) {
         ports_.queue, [uploader, url = upload.url] { uploader.deleteFile(url); },
         [self = shared_from_this(), upload](const Outcome<std::monostate>& outcome) {
             if (!outcome.succeeded()) {
-                self->fail(outcome.error(), "Could not delete");
+                self->fail(outcome.error(), Texts::couldNotDelete);
                 return;
             }
             const Date now = self->ports_.clock.now();
@@ -298,7 +295,7 @@ void Model::deleteUpload(const Upload& upload) {
             if (replace(self->history_, self->ports_.settings.history(now))) {
                 self->changed();
             }
-            self->say("Deleted.");
+            self->say(std::string(Texts::deleted));
         });
 }
 
@@ -306,8 +303,7 @@ void Model::toggleOpensAtLogin() {
     auto& item = ports_.loginItem;
     const bool done = item.status() == LoginItem::Status::enabled ? item.disable() : item.enable();
     if (!done) {
-        say("Could not change this. The autostart entry in ~/.config/autostart could not be "
-            "written.");
+        say(std::string(Texts::loginItemNotWritten));
         return;
     }
     // No field changed, but the menu shows the login item's status: it has to read it again.
@@ -415,14 +411,14 @@ void Model::observe(std::function<void()> observer) {
     observers_.push_back(std::move(observer));
 }
 
-void Model::fail(const std::string& message, const std::string& title) {
-    ports_.log.write(category, title + ": " + std::string(Log::redacted));
+void Model::fail(const std::string& message, std::string_view title) {
+    ports_.log.write(category, std::string(title) + ": " + std::string(Log::redacted));
     say(message);
-    ports_.toasts.post(title, message, true);
+    ports_.toasts.post(std::string(title), message, true);
 }
 
 std::string Model::describe(const Standing& standing) const {
-    std::vector<std::string> parts{"Key works"};
+    std::vector<std::string> parts{std::string(Texts::keyWorks)};
     if (standing.bytes && standing.quotaBytes >= 1) {
         parts.push_back(Limits::humanSize(*standing.bytes) + " of " +
                         Limits::humanSize(standing.quotaBytes) + " used");

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellix::app {
@@ -97,7 +98,7 @@ class Model : public std::enable_shared_from_this<Model> {
     explicit Model(ModelPorts ports);
 
     void upload(const std::vector<Payload>& payloads);
-    void fail(const std::string& message, const std::string& title);
+    void fail(const std::string& message, std::string_view title);
     std::string describe(const Standing& standing) const;
     void changed();
 

@@ -1,5 +1,8 @@
 #include "PellixDava/ui/MenuContent.hpp"
 
+#include "PellixDava/model/Texts.hpp"
+#include "PellixDava/ui/ShownText.hpp"
+
 #include "PellixDava/model/AppVersion.hpp"
 
 #include <QCoreApplication>
@@ -44,7 +47,7 @@ std::vector<MenuEntry> MenuContent::entries() const {
     // The same chord as the global hot key; Super, since Ctrl+Shift+U enters Unicode in GTK
     // and IBus.
     entries.push_back(MenuEntry::item(
-        busy ? fromUtf8(model_.status()) : QStringLiteral("Upload clipboard"),
+        busy ? fromUtf8(model_.status()) : shown(Texts::uploadClipboard),
         [&model = model_] { model.uploadClipboard(); },
         QKeySequence(Qt::META | Qt::SHIFT | Qt::Key_U), !busy));
 
@@ -54,9 +57,8 @@ std::vector<MenuEntry> MenuContent::entries() const {
     }
     if (model_.suggestKey()) {
         entries.push_back(MenuEntry::separator());
-        entries.push_back(MenuEntry::text(
-            QStringLiteral("Add a key to keep files 30 days and be able to delete them")));
-        entries.push_back(MenuEntry::item(QStringLiteral("Get a key…"), [&model = model_] {
+        entries.push_back(MenuEntry::text(shown(Texts::addKeyHint)));
+        entries.push_back(MenuEntry::item(shown(Texts::getKey), [&model = model_] {
             // First, so the hint goes whether or not the page opens.
             model.setSuggestKey(false);
             model.openAccount();
@@ -69,25 +71,24 @@ std::vector<MenuEntry> MenuContent::entries() const {
     }
     entries.push_back(MenuEntry::separator());
 
-    entries.push_back(MenuEntry::item(QStringLiteral("Settings…"), showSettings_,
+    entries.push_back(MenuEntry::item(shown(Texts::settings), showSettings_,
                                       QKeySequence(Qt::CTRL | Qt::Key_Comma)));
     // Toggling asks the model to flip the current state; the mark follows at the next rebuild.
-    entries.push_back(MenuEntry::toggle(QStringLiteral("Open at login"), model_.opensAtLogin(),
+    entries.push_back(MenuEntry::toggle(shown(Texts::openAtLogin), model_.opensAtLogin(),
                                         [&model = model_] { model.toggleOpensAtLogin(); }));
     entries.push_back(MenuEntry::item(
-        QStringLiteral("Check for Updates…"), [&updater = updater_] { updater.checkForUpdates(); },
-        {}, updater_.canCheckForUpdates()));
+        shown(Texts::checkForUpdates), [&updater = updater_] { updater.checkForUpdates(); }, {},
+        updater_.canCheckForUpdates()));
     entries.push_back(MenuEntry::text(fromUtf8(AppVersion::text())));
     entries.push_back(MenuEntry::item(
-        QStringLiteral("Quit Pellix Dava"), [] { QCoreApplication::quit(); },
-        QKeySequence(Qt::CTRL | Qt::Key_Q)));
+        shown(Texts::quit), [] { QCoreApplication::quit(); }, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     return entries;
 }
 
 std::vector<MenuEntry> MenuContent::recentUploads() const {
     const std::vector<Upload>& history = model_.history();
     if (history.empty()) {
-        return {MenuEntry::text(QStringLiteral("Nothing uploaded yet"))};
+        return {MenuEntry::text(shown(Texts::nothingUploaded))};
     }
     const bool keyStored = model_.keyStored();
     std::vector<MenuEntry> entries;
@@ -103,20 +104,20 @@ MenuEntry MenuContent::uploadEntry(const Upload& upload, bool keyStored) const {
     QString title = fromUtf8(upload.name);
     std::vector<MenuEntry> children;
     if (remaining) {
-        title += QStringLiteral("  ·  ") + fromUtf8(*remaining);
-        children.push_back(MenuEntry::text(QStringLiteral("Gone in ") + fromUtf8(*remaining)));
+        title += shown(Texts::titleSeparator) + fromUtf8(*remaining);
+        children.push_back(MenuEntry::text(shown(Texts::goneIn) + fromUtf8(*remaining)));
         children.push_back(MenuEntry::separator());
     }
     Model& model = model_;
     children.push_back(
-        MenuEntry::item(QStringLiteral("Copy link"), [&model, upload] { model.copyLink(upload); }));
-    children.push_back(MenuEntry::item(QStringLiteral("Copy as Markdown"),
+        MenuEntry::item(shown(Texts::copyLink), [&model, upload] { model.copyLink(upload); }));
+    children.push_back(MenuEntry::item(shown(Texts::copyMarkdown),
                                        [&model, upload] { model.copyMarkdown(upload); }));
     children.push_back(
-        MenuEntry::item(QStringLiteral("Open"), [&model, upload] { model.open(upload); }));
+        MenuEntry::item(shown(Texts::open), [&model, upload] { model.open(upload); }));
     if (keyStored) {
         children.push_back(MenuEntry::separator());
-        children.push_back(MenuEntry::item(QStringLiteral("Delete"),
+        children.push_back(MenuEntry::item(shown(Texts::deleteUpload),
                                            [&model, upload] { model.deleteUpload(upload); }));
     }
     return MenuEntry::submenu(title, std::move(children));

@@ -1,5 +1,8 @@
 #include "PellixDava/ui/QtToastPanel.hpp"
 
+#include "PellixDava/model/Texts.hpp"
+#include "PellixDava/ui/ShownText.hpp"
+
 #include "PellixDava/platform/x11/Compositor.hpp"
 #include "PellixDava/ui/ToastIcon.hpp"
 
@@ -17,7 +20,7 @@ QtToastPanel::QtToastPanel(bool translucent, const QIcon& icon)
     window_->setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
     window_->setAttribute(Qt::WA_TranslucentBackground, translucent);
     window_->setAttribute(Qt::WA_NoSystemBackground, translucent);
-    window_->setWindowTitle(QStringLiteral("Pellix Dava"));
+    window_->setWindowTitle(shown(Texts::appName));
     window_->setTranslucent(translucent);
 }
 

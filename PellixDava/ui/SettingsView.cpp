@@ -1,5 +1,8 @@
 #include "PellixDava/ui/SettingsView.hpp"
 
+#include "PellixDava/model/Texts.hpp"
+#include "PellixDava/ui/ShownText.hpp"
+
 #include "PellixDava/ui/TextTones.hpp"
 #include "PellixKit/base/UserDirs.hpp"
 
@@ -58,14 +61,14 @@ QString text(const std::string& value) {
 SettingsView::SettingsView(Model& model, const std::filesystem::path& keyFile, QWidget* parent)
     : QWidget(parent), model_(model), key_(new QLineEdit(this)), expiresIn_(new QLineEdit(this)) {
     key_->setEchoMode(QLineEdit::Password);
-    key_->setPlaceholderText(QStringLiteral("plx_\u2026"));
+    key_->setPlaceholderText(shown(Texts::keyPlaceholder));
     key_->setText(text(model.key()));
-    expiresIn_->setPlaceholderText(QStringLiteral("30m, 12h, 7d"));
+    expiresIn_->setPlaceholderText(shown(Texts::expiryPlaceholder));
     expiresIn_->setText(text(model.expiresIn()));
 
     // The two sections' labels share one width, so that their fields line up.
-    auto* keyLabel = new QLabel(QStringLiteral("API key"), this);
-    auto* expiryLabel = new QLabel(QStringLiteral("Expires in"), this);
+    auto* keyLabel = new QLabel(shown(Texts::apiKey), this);
+    auto* expiryLabel = new QLabel(shown(Texts::expiresIn), this);
     const int labelWidth = std::max(keyLabel->sizeHint().width(), expiryLabel->sizeHint().width());
     keyLabel->setMinimumWidth(labelWidth);
     expiryLabel->setMinimumWidth(labelWidth);
@@ -75,9 +78,8 @@ SettingsView::SettingsView(Model& model, const std::filesystem::path& keyFile, Q
     keyRow->addRow(keyLabel, key_);
     keyState_ = wrapping({}, keySection);
     keyState_->setObjectName(QStringLiteral("keyState"));
-    auto* savedIn = wrapping(
-        QStringLiteral("Saved in %1, readable only by you.").arg(spoken(keyFile)), keySection);
-    auto* getKey = new QPushButton(QStringLiteral("Get a key\u2026"), keySection);
+    auto* savedIn = wrapping(shown(Texts::keySavedIn).arg(spoken(keyFile)), keySection);
+    auto* getKey = new QPushButton(shown(Texts::getKey), keySection);
     auto* keyColumn = static_cast<QVBoxLayout*>(keySection->layout());
     keyColumn->addLayout(keyRow);
     keyColumn->addWidget(keyState_);
@@ -87,8 +89,7 @@ SettingsView::SettingsView(Model& model, const std::filesystem::path& keyFile, Q
     QGroupBox* expirySection = section(this);
     auto* expiryRow = new QFormLayout;
     expiryRow->addRow(expiryLabel, expiresIn_);
-    auto* expiryCaption = wrapping(
-        QStringLiteral("Leave empty to keep files as long as your plan does."), expirySection);
+    auto* expiryCaption = wrapping(shown(Texts::expiryHint), expirySection);
     auto* expiryColumn = static_cast<QVBoxLayout*>(expirySection->layout());
     expiryColumn->addLayout(expiryRow);
     expiryColumn->addWidget(expiryCaption);
@@ -163,11 +164,10 @@ void SettingsView::refresh() {
         keyState_->setText(text(state.text));
         break;
     case KeyState::Kind::anonymous:
-        keyState_->setText(QStringLiteral(
-            "No key. Uploads work, but are smaller, go sooner, and cannot be deleted."));
+        keyState_->setText(shown(Texts::noKey));
         break;
     case KeyState::Kind::checking:
-        keyState_->setText(QStringLiteral("Checking\u2026"));
+        keyState_->setText(shown(Texts::checking));
         break;
     }
     applyColours();

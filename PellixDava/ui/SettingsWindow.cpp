@@ -1,5 +1,8 @@
 #include "PellixDava/ui/SettingsWindow.hpp"
 
+#include "PellixDava/model/Texts.hpp"
+#include "PellixDava/ui/ShownText.hpp"
+
 namespace pellix::app {
 
 SettingsWindow::SettingsWindow(Model& model, std::filesystem::path keyFile, const Screens& screens)
@@ -11,7 +14,7 @@ void SettingsWindow::show() {
         // A title and a close button: no minimising, no maximising, no resizing.
         window_->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                 Qt::WindowCloseButtonHint);
-        window_->setWindowTitle(QStringLiteral("Pellix Dava Settings"));
+        window_->setWindowTitle(shown(Texts::settingsTitle));
         // Made now (asking for its id makes it), the window knows its frame before it is
         // centred, where the platform can tell.
         window_->winId();

@@ -1,5 +1,7 @@
 #include "PellixDava/ui/TrayHostWait.hpp"
 
+#include "PellixDava/model/Texts.hpp"
+
 #include <chrono>
 #include <utility>
 
@@ -27,7 +29,7 @@ void TrayHostWait::check() {
         return;
     }
     if (waited_ >= patienceSeconds) {
-        toasts_.post("Pellix Dava", missingMessage, false);
+        toasts_.post(std::string(Texts::appName), std::string(Texts::noTray), false);
         return;
     }
     ++waited_;

@@ -15,9 +15,6 @@ namespace pellix::app {
 class TrayHostWait {
   public:
     static constexpr int patienceSeconds = 30;
-    static constexpr const char* missingMessage =
-        "No system tray was found. Pellix Dava keeps running: press Super+Shift+U to upload "
-        "the clipboard, or use its entries in the application menu.";
 
     TrayHostWait(MainQueue& queue, std::function<bool()> available, ToastPoster& toasts,
                  std::function<void()> found);

@@ -1,5 +1,8 @@
 #include "PellixDava/ui/TrayIcon.hpp"
 
+#include "PellixDava/model/Texts.hpp"
+#include "PellixDava/ui/ShownText.hpp"
+
 #include "PellixDava/platform/dbus/StatusNotifierHost.hpp"
 #include "PellixDava/ui/TrayPicture.hpp"
 
@@ -43,7 +46,7 @@ void TrayIcon::redraw() {
         drawnBadge_ = badge;
         drawnColour_ = colour;
     }
-    item_.setToolTip(badge.isEmpty() ? QString::fromUtf8(idleToolTip) : badge);
+    item_.setToolTip(badge.isEmpty() ? shown(Texts::appName) : badge);
 }
 
 bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {

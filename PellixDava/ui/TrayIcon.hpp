@@ -18,8 +18,6 @@ class TrayIcon : public QObject {
     Q_OBJECT
 
   public:
-    static constexpr const char* idleToolTip = "Pellix Dava";
-
     // Make it only once a tray is there (TrayHost::available()).
     TrayIcon(Model& model, MenuContent& menu, QObject* parent = nullptr);
 

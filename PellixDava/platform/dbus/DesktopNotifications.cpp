@@ -1,5 +1,8 @@
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
 
+#include "PellixDava/model/Texts.hpp"
+#include "PellixDava/ui/ShownText.hpp"
+
 #include "PellixDava/model/Identity.hpp"
 
 #include <QDBusMessage>
@@ -77,7 +80,7 @@ void DesktopNotifications::notify(const Toast& toast) {
         {QStringLiteral("desktop-entry"), QString::fromLatin1(bundleIdentifier)},
     };
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << QStringLiteral("Pellix Dava") << shown_ << QString::fromLatin1(bundleIdentifier)
+    message << shown(Texts::appName) << shown_ << QString::fromLatin1(bundleIdentifier)
             << QString::fromStdString(toast.title) << body << QStringList{defaultAction, QString()}
             << hints << static_cast<qint32>(toast.failure ? 9000 : 4000);
 

@@ -132,8 +132,9 @@ TEST_F(ClipboardOnWayland, TextItWritesIsWhatOtherProgramsPaste) {
     ASSERT_TRUE(app->line(QStringLiteral("clipboard "), patience));
 
     // A key pressed in its window gives it the serial a new owner needs. Each wtype brings a
-    // keyboard of its own, which the helper takes up once the compositor announces it: a key
-    // pressed before that is lost, and pressed again.
+    // keyboard of its own, which the helper takes up once the compositor announces it; wtype
+    // waits a moment before pressing, and a key pressed before that all the same is lost and
+    // pressed again.
     bool written = false;
     const QDeadlineTimer deadline(2 * patience);
     while (!written && !deadline.hasExpired()) {

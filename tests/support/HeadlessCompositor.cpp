@@ -30,7 +30,7 @@ constexpr auto stopPatience = 10s;
 
 bool installed(const std::string& name) {
     const char* path = std::getenv("PATH");
-    std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+    const std::string directories = path != nullptr ? path : "/usr/bin:/bin";
     std::size_t start = 0;
     while (start <= directories.size()) {
         const auto end = std::min(directories.find(':', start), directories.size());

@@ -1,5 +1,7 @@
 #include "PellixDava/qt/QtPasteboard.hpp"
 
+#include "PellixKit/clipboard/CopiedFiles.hpp"
+
 #include <QBuffer>
 #include <QClipboard>
 #include <QImage>
@@ -12,6 +14,7 @@ namespace {
 
 constexpr const char* png = "image/png";
 constexpr const char* tiff = "image/tiff";
+constexpr const char* uriList = "text/uri-list";
 
 std::optional<Bytes> encodedPng(const QImage& image) {
     QByteArray bytes;
@@ -25,11 +28,17 @@ std::optional<Bytes> encodedPng(const QImage& image) {
 } // namespace
 
 std::vector<std::string> QtPasteboard::urls() {
+    const QMimeData* mime = clipboard_.mimeData();
+    if (mime == nullptr) {
+        return {};
+    }
+    // Qt takes a URI list's comment lines for URLs too; the list is read as written.
+    if (mime->hasFormat(QString::fromLatin1(uriList))) {
+        return CopiedFiles::fromUriList(mime->data(QString::fromLatin1(uriList)).toStdString());
+    }
     std::vector<std::string> urls;
-    if (const QMimeData* mime = clipboard_.mimeData(); mime != nullptr) {
-        for (const QUrl& url : mime->urls()) {
-            urls.push_back(url.toEncoded().toStdString());
-        }
+    for (const QUrl& url : mime->urls()) {
+        urls.push_back(url.toEncoded().toStdString());
     }
     return urls;
 }

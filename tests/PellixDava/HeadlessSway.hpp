@@ -1,30 +1,23 @@
 #pragma once
 
-#include "tests/PellixDava/ChildProcess.hpp"
+#include "tests/support/HeadlessCompositor.hpp"
 
-#include <QTemporaryDir>
-
-#include <memory>
+#include <QProcessEnvironment>
+#include <QStringList>
 
 namespace pellix::testing {
 
-// A Wayland compositor of the test's own (sway, headless, drawing in memory). Run as root,
-// the test starts it as nobody, which sway needs; clients of any user may connect.
+// The headless compositor as Qt programs see it.
 class HeadlessSway {
   public:
-    HeadlessSway();
-
     // The programs it needs that are not installed; when none, ready() tells whether it runs.
-    const QStringList& missing() const { return missing_; }
-    bool ready() const { return !socket_.isEmpty(); }
+    QStringList missing() const;
+    bool ready() const { return compositor_.ready(); }
     // For a child that connects to it through Qt's Wayland platform.
     QProcessEnvironment environment() const;
 
   private:
-    QStringList missing_;
-    QTemporaryDir runtime_;
-    std::unique_ptr<ChildProcess> compositor_;
-    QString socket_;
+    HeadlessCompositor compositor_;
 };
 
 } // namespace pellix::testing

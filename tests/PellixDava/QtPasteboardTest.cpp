@@ -53,6 +53,16 @@ TEST_F(QtPasteboardTest, CopiedFilesAreTheUrlsInOrderAsEncodedText) {
     EXPECT_EQ(pasteboard.data("image/png"), std::nullopt);
 }
 
+// As other programs offer them: only the list's bytes, comment lines among them.
+TEST_F(QtPasteboardTest, AUriListFromAnotherProgramGivesItsUrisWithoutComments) {
+    auto mime = std::make_unique<QMimeData>();
+    mime->setData("text/uri-list",
+                  "# copied\r\nfile:///tmp/b%20c.txt\r\n#\r\nfile:///tmp/a.png\r\n");
+    put(std::move(mime));
+    EXPECT_EQ(pasteboard.urls(),
+              (std::vector<std::string>{"file:///tmp/b%20c.txt", "file:///tmp/a.png"}));
+}
+
 TEST_F(QtPasteboardTest, ImageBytesAreReadAsTheyWereCopied) {
     const QByteArray png = encoded(sample(), "PNG");
     auto mime = std::make_unique<QMimeData>();

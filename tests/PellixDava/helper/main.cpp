@@ -1,10 +1,12 @@
 // A second process for the desktop tests, as the desktop sees an application: a window that
 // holds the focus ("holder"), a toast on X11 ("x11-toast"), toasts through the desktop's
-// notification service ("notify"), or the settings window ("settings"). It reports on
+// notification service ("notify"), the settings window ("settings"), or the clipboard as
+// the application reads and writes it ("clipboard TEXT"). It reports on
 // standard output, one line per event, and ends when its standard input is closed.
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
 #include "PellixDava/qt/QtMainQueue.hpp"
+#include "PellixDava/qt/QtPasteboard.hpp"
 #include "PellixDava/qt/QtScreens.hpp"
 #include "PellixDava/ui/SettingsWindow.hpp"
 #include "tests/PellixDava/EventLoop.hpp"
@@ -12,6 +14,7 @@
 #include "tests/PellixDava/model/ModelRig.hpp"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -85,6 +88,36 @@ int showSettings() {
     return QApplication::exec();
 }
 
+// Says what the clipboard holds, as the application reads it, whenever it changes; puts
+// `text` there when Return is pressed. A Wayland compositor offers the clipboard only to the
+// client with the keyboard focus, and takes a new owner only with the serial of an input
+// event: hence a window to focus and a key to press.
+int useClipboard(const QString& text) {
+    say("platform " + QGuiApplication::platformName().toStdString());
+    app::QtPasteboard pasteboard(*QGuiApplication::clipboard());
+    const auto report = [&] {
+        const auto png = pasteboard.data("image/png");
+        std::string urls;
+        for (const auto& url : pasteboard.urls()) {
+            urls += (urls.empty() ? "" : " ") + url;
+        }
+        say("clipboard png=" +
+            (png ? QByteArray::fromStdString(*png).toHex().toStdString() : std::string("none")) +
+            " urls=" + urls);
+    };
+    QLineEdit window;
+    window.setWindowTitle(QStringLiteral("clipboard"));
+    QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, report);
+    QObject::connect(&window, &QLineEdit::returnPressed, [&] {
+        pasteboard.setString(text.toStdString());
+        say("written");
+    });
+    window.show();
+    processEventsUntil([&] { return window.windowHandle()->isExposed(); });
+    report();
+    return QApplication::exec();
+}
+
 } // namespace
 } // namespace pellix::testing
 
@@ -118,6 +151,9 @@ int main(int argc, char** argv) {
     if (mode == "settings") {
         return showSettings();
     }
-    std::fprintf(stderr, "usage: %s holder|x11-toast|notify|settings\n", argv[0]);
+    if (mode == "clipboard" && argc > 2) {
+        return useClipboard(QString::fromUtf8(argv[2]));
+    }
+    std::fprintf(stderr, "usage: %s holder|x11-toast|notify|settings|clipboard TEXT\n", argv[0]);
     return 64;
 }

@@ -194,4 +194,14 @@ void SettingsStore::forget(const Upload& upload, Date now) const {
     });
 }
 
+bool SettingsStore::declinedMoveToApplications() const {
+    const auto value = storedValue(JsonStore(defaultsPath_), "declinedMoveToApplications",
+                                   [](const json& v) { return v.is_boolean(); });
+    return value && value->get<bool>();
+}
+
+void SettingsStore::setDeclinedMoveToApplications(bool value) const {
+    store(JsonStore(defaultsPath_), "declinedMoveToApplications", value);
+}
+
 } // namespace pellix

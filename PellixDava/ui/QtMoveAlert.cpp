@@ -49,6 +49,8 @@ std::unique_ptr<QMessageBox> QtMoveAlert::box(const Request& request) {
 
 MoveAlert::Answer QtMoveAlert::run(const Request& request) {
     const auto alert = box(request);
+    // Modal from the start: exec() cannot make a box modal that is already shown.
+    alert->setWindowModality(Qt::ApplicationModal);
     alert->show();
     alert->raise();
     alert->activateWindow();

@@ -1,6 +1,8 @@
 #include "PellixDava/platform/portable/LinuxMoveFiles.hpp"
 
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QString>
 
 #include <sys/xattr.h>
@@ -30,6 +32,9 @@ bool LinuxMoveFiles::exists(const fs::path& path) const {
 }
 
 std::optional<std::string> LinuxMoveFiles::trash(const fs::path& path) {
+    // Qt makes the Trash folder but not the data folder it belongs in; without that folder it
+    // moves the item into "files" under the current directory instead.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     QFile file(QString::fromStdString(path.string()));
     if (file.moveToTrash()) {
         return std::nullopt;

@@ -42,7 +42,7 @@ std::unique_ptr<QMessageBox> QtMoveAlert::box(const Request& request) {
         }
     }
     if (request.checkBox) {
-        box->setCheckBox(new QCheckBox(text(*request.checkBox)));
+        box->setCheckBox(new QCheckBox(text(*request.checkBox))); // owned by the box
     }
     return box;
 }

@@ -242,5 +242,31 @@ grab
 crop toast-failure 420x200+860+0
 stop_app
 
+# --- a portable copy in ~/Downloads: the offer to move it into ~/Applications -------------
+
+say "the offer to move a portable copy into ~/Applications"
+portable=$work/four/Downloads/PellixDava
+mkdir -p "$portable"
+cp "$app" "$portable/PellixDava"
+# A portable folder is known by its qt.conf; this one names the system's Qt.
+printf '[Paths]\nPrefix=/usr\nPlugins=%s\n' "$(qtpaths6 --query QT_INSTALL_PLUGINS)" \
+    >"$portable/qt.conf"
+env -u XDG_CONFIG_HOME -u XDG_STATE_HOME HOME="$work/four" PELLIX_HOST="$host" \
+    "$portable/PellixDava" >>"$work/app.log" 2>&1 &
+app_pid=$!
+offer=
+for _ in $(seq 200); do
+    offer=$(xdotool search --onlyvisible --name '^Pellix Dava$' 2>/dev/null | head -n 1) || true
+    [ -n "$offer" ] && break
+    sleep 0.05
+done
+[ -n "$offer" ] || { cat "$work/app.log" >&2; fail "the move offer did not show"; }
+sleep 0.5
+import -frame -window "$offer" "$out/move-offer.png"
+# "Not Now": the copy goes on from where it is.
+xdotool windowactivate --sync "$offer" key Escape
+sleep 1.5
+stop_app
+
 say "pictures in $out:"
 ls -1 "$out" >&2

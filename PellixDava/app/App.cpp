@@ -1,12 +1,20 @@
 #include "PellixDava/app/App.hpp"
 
+#include "PellixDava/model/Mover.hpp"
 #include "PellixDava/model/Notifier.hpp"
+#include "PellixDava/model/PortableCopy.hpp"
+#include "PellixDava/platform/autostart/AutostartFollow.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
+#include "PellixDava/platform/portable/LinuxMoveFiles.hpp"
+#include "PellixDava/platform/portable/Relaunch.hpp"
+#include "PellixDava/ui/QtMoveAlert.hpp"
 #include "PellixDava/ui/QtToastPanel.hpp"
 #include "PellixDava/ui/TrayHost.hpp"
+#include "PellixKit/base/UserDirs.hpp"
 #include "PellixKit/net/HttpSession.hpp"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace pellix::app {
@@ -25,7 +33,7 @@ UploaderFactory sharedSessionUploaders() {
 App::App(MainQueue& queue, Notifications& notifications, SettingsStore settings, Log& log)
     : queue_(queue), notifications_(notifications), log_(log),
       pasteboard_(*QGuiApplication::clipboard()), loginItem_(AutostartLoginItem::standard()),
-      keyFile_(settings.keyFile().url()), toasts_(makeToasts()),
+      keyFile_(settings.keyFile().url()), settings_(settings), toasts_(makeToasts()),
       model_(
           Model::make(ModelPorts{std::move(settings), queue, pasteboard_, loginItem_, browser_,
                                  *toasts_, log, clock_, notifications, sharedSessionUploaders()})),
@@ -79,7 +87,22 @@ void App::showSettings(const std::string& activationToken) {
     settingsWindow_.show();
 }
 
-void App::offerMove() {}
+void App::offerMove() {
+    QtMoveAlert alert;
+    LinuxMoveFiles files;
+    Mover mover(MoverPorts{PortableCopy::current(), UserDirs::home(), settings_, alert, files,
+                           [this](const std::filesystem::path& executable) {
+                               AutostartFollow::follow(loginItem_, executable);
+                           },
+                           [this](const std::filesystem::path& executable) {
+                               // Quitting before the event loop runs would do nothing: the quit
+                               // waits for it.
+                               Relaunch::now(executable, [this] {
+                                   queue_.post([] { QCoreApplication::quit(); });
+                               });
+                           }});
+    mover.offerIfNeeded();
+}
 
 void App::registerHotkey() {}
 

@@ -56,6 +56,8 @@ class App {
     AutostartLoginItem loginItem_;
     QtScreens screens_;
     std::filesystem::path keyFile_;
+    // The store as given, for the move offer; the model keeps its own.
+    SettingsStore settings_;
     std::shared_ptr<ToastPoster> toasts_;
     std::shared_ptr<Model> model_;
     NoUpdater updater_;

@@ -37,6 +37,12 @@ std::optional<json> storedValue(const JsonStore& defaults, const char* name, Acc
     return *it;
 }
 
+// A stored boolean; false when absent or of another kind.
+bool storedFlag(const JsonStore& defaults, const char* name) {
+    const auto value = storedValue(defaults, name, [](const json& v) { return v.is_boolean(); });
+    return value && value->get<bool>();
+}
+
 void store(const JsonStore& defaults, const char* name, json value) {
     absorbing([&] {
         defaults.update([&](std::optional<json> document) {
@@ -108,9 +114,7 @@ void SettingsStore::setExpiresIn(const std::string& value) const {
 }
 
 bool SettingsStore::askedAboutKey() const {
-    const auto value = storedValue(JsonStore(defaultsPath_), "askedAboutKey",
-                                   [](const json& v) { return v.is_boolean(); });
-    return value && value->get<bool>();
+    return storedFlag(JsonStore(defaultsPath_), "askedAboutKey");
 }
 
 void SettingsStore::setAskedAboutKey(bool value) const {
@@ -192,6 +196,14 @@ void SettingsStore::forget(const Upload& upload, Date now) const {
         std::erase_if(old, [&](const Upload& entry) { return entry.url == upload.url; });
         return old;
     });
+}
+
+bool SettingsStore::declinedMoveToApplications() const {
+    return storedFlag(JsonStore(defaultsPath_), "declinedMoveToApplications");
+}
+
+void SettingsStore::setDeclinedMoveToApplications(bool value) const {
+    store(JsonStore(defaultsPath_), "declinedMoveToApplications", value);
 }
 
 } // namespace pellix

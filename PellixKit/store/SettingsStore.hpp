@@ -65,6 +65,10 @@ class SettingsStore {
 
     bool operator==(const SettingsStore&) const = default;
 
+    // The user declined, for good, to move the application into ~/Applications.
+    bool declinedMoveToApplications() const;
+    void setDeclinedMoveToApplications(bool value) const;
+
   private:
     std::filesystem::path defaultsPath_;
     std::filesystem::path historyPath_;

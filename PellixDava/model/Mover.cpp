@@ -1,25 +1,13 @@
 #include "PellixDava/model/Mover.hpp"
 
 #include "PellixDava/model/PortableCopy.hpp"
+#include "PellixDava/model/Texts.hpp"
 
 namespace pellix::app {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// What the user reads, all in one place.
-namespace MoveTexts {
-constexpr const char* message = "Move Pellix Dava to Applications?";
-constexpr const char* informative =
-    "From Applications it can update itself, open at login, and appear in your file manager's "
-    "menu.";
-constexpr const char* moveButton = "Move to Applications";
-constexpr const char* notNowButton = "Not Now";
-constexpr const char* dontAskAgain = "Don't ask again";
-constexpr const char* failed = "Pellix Dava could not be moved";
-constexpr const char* hint = "\n\nMove it into ~/Applications in your file manager instead.";
-} // namespace MoveTexts
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -48,11 +36,12 @@ void Mover::offerIfNeeded() {
     if (ports_.settings.declinedMoveToApplications()) {
         return;
     }
-    const auto answer = ports_.alert.run({MoveTexts::message,
-                                          MoveTexts::informative,
-                                          {MoveTexts::moveButton, MoveTexts::notNowButton},
-                                          MoveTexts::dontAskAgain,
-                                          MoveAlert::Style::informational});
+    const auto answer =
+        ports_.alert.run({std::string(Texts::moveMessage),
+                          std::string(Texts::moveInformative),
+                          {std::string(Texts::moveButton), std::string(Texts::notNow)},
+                          std::string(Texts::dontAskAgain),
+                          MoveAlert::Style::informational});
     if (answer.checked) {
         ports_.settings.setDeclinedMoveToApplications(true);
     }
@@ -60,8 +49,11 @@ void Mover::offerIfNeeded() {
         return;
     }
     if (const auto error = move(*ports_.location)) {
-        ports_.alert.run(
-            {MoveTexts::failed, *error + MoveTexts::hint, {}, {}, MoveAlert::Style::warning});
+        ports_.alert.run({std::string(Texts::moveFailed),
+                          *error + std::string(Texts::moveHint),
+                          {},
+                          {},
+                          MoveAlert::Style::warning});
     }
 }
 

@@ -69,4 +69,17 @@ inline constexpr std::string_view noTray =
     "No system tray was found. Pellix Dava keeps running: press Super+Shift+U to upload the "
     "clipboard, or use its entries in the application menu.";
 
+// The offer to move a portable copy into ~/Applications.
+inline constexpr std::string_view moveMessage = "Move Pellix Dava to Applications?";
+inline constexpr std::string_view moveInformative =
+    "From Applications it can update itself, open at login, and appear in your file manager's "
+    "menu.";
+inline constexpr std::string_view moveButton = "Move to Applications";
+inline constexpr std::string_view notNow = "Not Now";
+inline constexpr std::string_view dontAskAgain = "Don't ask again";
+inline constexpr std::string_view moveFailed = "Pellix Dava could not be moved";
+// Follows the error's own description.
+inline constexpr std::string_view moveHint =
+    "\n\nMove it into ~/Applications in your file manager instead.";
+
 } // namespace pellix::app::Texts

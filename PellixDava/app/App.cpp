@@ -2,6 +2,7 @@
 
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
+#include "PellixDava/platform/desktop/UserEntries.hpp"
 #include "PellixDava/ui/QtToastPanel.hpp"
 #include "PellixDava/ui/TrayHost.hpp"
 #include "PellixKit/net/HttpSession.hpp"
@@ -66,6 +67,7 @@ void App::finishLaunching(const Invocation& invocation) {
     case Invocation::Action::showSettings:
         queue_.post([this] { showSettings({}); });
         break;
+    case Invocation::Action::upload: // handed to the model by the file managers' Service
     case Invocation::Action::none:
         break;
     }
@@ -83,6 +85,8 @@ void App::offerMove() {}
 
 void App::registerHotkey() {}
 
-void App::installFileManagerEntries() {}
+void App::installFileManagerEntries() {
+    UserEntries::refresh(log_);
+}
 
 } // namespace pellix::app

@@ -29,8 +29,9 @@ std::optional<std::string> send(QDBusConnection connection, const FileUrls& urls
         QLatin1String(bundleIdentifier), QLatin1String(Service::objectPath),
         QLatin1String(Service::interfaceName), QStringLiteral("Upload"));
     message.setArguments({uris});
-    // The bus starts the application when none runs (auto-start is on by default).
-    const QDBusMessage reply = connection.call(message);
+    // The bus starts the application when none runs (auto-start is on by default). Events
+    // keep flowing while the answer is awaited.
+    const QDBusMessage reply = connection.call(message, QDBus::BlockWithGui);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (nobodyThere(reply.errorName())) {
             return std::nullopt;

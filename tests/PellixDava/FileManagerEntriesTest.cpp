@@ -1,11 +1,10 @@
 #include "PellixDava/platform/desktop/FileManagerEntries.hpp"
-#include "PellixDava/platform/autostart/DesktopEntry.hpp"
 #include "PellixDava/platform/desktop/UserEntries.hpp"
+#include "tests/PellixDava/EntriesCheck.hpp"
 #include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -19,13 +18,9 @@ using pellix::testing::fileMode;
 using pellix::testing::TempDir;
 using pellix::testing::writeRaw;
 
-using Entries = std::map<std::string, std::string>;
-
 const std::filesystem::path desktopFile = "applications/app.pellix.PellixDava.desktop";
 const std::filesystem::path serviceMenu = "kio/servicemenus/app.pellix.PellixDava.desktop";
-const std::filesystem::path nemoAction = "nemo/actions/app.pellix.PellixDava.nemo_action";
 const std::filesystem::path nautilusScript = "nautilus/scripts/Upload to Pellix";
-const std::filesystem::path busService = "dbus-1/services/app.pellix.PellixDava.service";
 
 // A home with a copy of the program that no package installed, in a folder whose name needs
 // quoting everywhere; the copy writes the arguments it gets beside itself.
@@ -40,13 +35,6 @@ class FileManagerEntriesTest : public ::testing::Test {
     std::string read(const std::filesystem::path& relative) const {
         return contentsOf(data / relative);
     }
-    // The program an Exec key in `group` starts, and the rest of its line.
-    std::pair<std::string, std::string> exec(const std::filesystem::path& relative,
-                                             const char* group) const {
-        const std::string value = DesktopEntry::group(read(relative), group)["Exec"];
-        const auto started = DesktopEntry::program(value);
-        return {started.value_or("(unreadable)"), value.substr(value.rfind(' ') + 1)};
-    }
 
     TempDir dir;
     const std::filesystem::path data = dir / "data";
@@ -59,36 +47,10 @@ TEST_F(FileManagerEntriesTest, ACopyNoPackageInstalledWritesEveryEntryForItselfO
     const auto changes = entries.refresh(copy);
     EXPECT_TRUE(changes.failures.empty()) << ::testing::PrintToString(changes.failures);
     ASSERT_EQ(changes.written.size(), 5u);
-    for (const auto& [relative, mode] : {std::pair{desktopFile, 0644},
-                                         {serviceMenu, 0755},
-                                         {nemoAction, 0644},
-                                         {nautilusScript, 0755},
-                                         {busService, 0644}}) {
-        SCOPED_TRACE(relative.string());
-        EXPECT_EQ(FileManagerEntries::writtenFor(read(relative)), program);
-        EXPECT_EQ(fileMode(data / relative) & 0100, mode & 0100);
+    for (const auto& path : changes.written) {
+        EXPECT_EQ(FileManagerEntries::writtenFor(contentsOf(path)), program) << path;
     }
-
-    const auto main = DesktopEntry::group(read(desktopFile), "Desktop Entry");
-    EXPECT_EQ(exec(desktopFile, "Desktop Entry"), std::pair(program.string(), std::string("%F")));
-    EXPECT_EQ(main.at("Actions"), "upload-clipboard;settings;");
-    EXPECT_EQ(main.at("MimeType"), "application/octet-stream;");
-    for (const auto& [action, name, option] :
-         {std::tuple{"upload-clipboard", "Upload clipboard", "--upload-clipboard"},
-          {"settings", "Settings…", "--settings"}}) {
-        const std::string group = std::string("Desktop Action ") + action;
-        EXPECT_EQ(DesktopEntry::group(read(desktopFile), group)["Name"], name);
-        EXPECT_EQ(exec(desktopFile, group.c_str()),
-                  std::pair(program.string(), std::string(option)));
-    }
-    EXPECT_EQ(exec(serviceMenu, "Desktop Action upload-to-pellix"),
-              std::pair(program.string(), std::string("%U")));
-    EXPECT_EQ(DesktopEntry::group(read(serviceMenu), "Desktop Action upload-to-pellix")["Name"],
-              "Upload to Pellix");
-    EXPECT_EQ(exec(nemoAction, "Nemo Action"), std::pair(program.string(), std::string("%U")));
-    EXPECT_EQ(exec(busService, "D-BUS Service").first, program.string());
-    EXPECT_EQ(DesktopEntry::group(read(busService), "D-BUS Service")["Name"],
-              "app.pellix.PellixDava");
+    pellix::testing::expectEntriesStart(data, program.string());
 
     // Files hands its selection over as lines of URIs.
     QProcess script;
@@ -101,16 +63,6 @@ TEST_F(FileManagerEntriesTest, ACopyNoPackageInstalledWritesEveryEntryForItselfO
     EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
     EXPECT_EQ(contentsOf(program.string() + ".args"),
               "--upload\nfile:///tmp/a%20b.png\nfile:///tmp/*.txt\n");
-
-    if (const QString validate =
-            QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-        !validate.isEmpty()) {
-        QProcess check;
-        check.start(validate, {QString::fromStdString((data / desktopFile).string())});
-        ASSERT_TRUE(check.waitForFinished(10000));
-        EXPECT_EQ(check.exitCode(), 0);
-        EXPECT_EQ(check.readAllStandardOutput().toStdString(), "");
-    }
 
     // Started again, the same copy finds everything in place; an entry that lost its
     // executable bit is put right.

@@ -69,6 +69,8 @@ class AppEndToEnd : public ::testing::Test {
                            QString::fromStdString((dir_ / "config").string()));
         environment.insert(QStringLiteral("XDG_STATE_HOME"),
                            QString::fromStdString((dir_ / "state").string()));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                           QString::fromStdString((dir_ / "data").string()));
         environment.insert(QStringLiteral("PELLIX_HOST"), host_);
         return environment;
     }

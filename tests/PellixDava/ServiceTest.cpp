@@ -1,6 +1,6 @@
 #include "PellixDava/platform/dbus/Service.hpp"
 #include "PellixDava/platform/dbus/UploadRequest.hpp"
-#include "tests/PellixDava/PrivateBus.hpp"
+#include "tests/PellixDava/PrivateBusTest.hpp"
 #include "tests/PellixDava/model/ModelRig.hpp"
 #include "tests/support/app/FakeLog.hpp"
 #include "tests/support/app/FakeMainQueue.hpp"
@@ -19,24 +19,15 @@ using pellix::testing::FakeLog;
 using pellix::testing::FakeMainQueue;
 using pellix::testing::LogLine;
 using pellix::testing::ModelRig;
-using pellix::testing::PrivateBus;
+using pellix::testing::PrivateBusTest;
 
 // The running application's Service on one connection of a private bus, owning the
 // application's name, and a file manager's start on another.
-class ServiceTest : public ::testing::Test {
+class ServiceTest : public PrivateBusTest {
   protected:
-    static void SetUpTestSuite() { bus_ = std::make_unique<PrivateBus>(); }
-    static void TearDownTestSuite() { bus_.reset(); }
-
-    void SetUp() override {
-        if (!bus_->ok()) {
-            GTEST_SKIP() << "needs dbus-daemon";
-        }
-    }
-
     // Exports `service` and takes the application's name, as a start of the application does.
     static void serve(Service& service) {
-        QDBusConnection instance = bus_->connect(QStringLiteral("instance"));
+        QDBusConnection instance = connection("instance");
         ASSERT_TRUE(service.exportOn(instance));
         ASSERT_TRUE(instance.interface()->registerService(QLatin1String(bundleIdentifier)));
     }
@@ -44,13 +35,9 @@ class ServiceTest : public ::testing::Test {
     static void stop() { QDBusConnection::disconnectFromBus(QStringLiteral("instance")); }
 
     static std::optional<std::string> send(const FileUrls& urls) {
-        return UploadRequest::send(bus_->connect(QStringLiteral("file-manager")), urls);
+        return UploadRequest::send(connection("file-manager"), urls);
     }
-
-    static std::unique_ptr<PrivateBus> bus_;
 };
-
-std::unique_ptr<PrivateBus> ServiceTest::bus_;
 
 TEST_F(ServiceTest, PassesTheItemsOnInOneNotificationOrAnswersThatThereIsNothing) {
     FakeMainQueue queue;

@@ -9,6 +9,7 @@
 #include "tests/PellixDava/EntriesCheck.hpp"
 #include "tests/PellixDava/EventLoop.hpp"
 #include "tests/PellixDava/PrivateBus.hpp"
+#include "tests/PellixDava/ServedPellix.hpp"
 #include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -28,11 +29,11 @@ using pellix::testing::ChildProcess;
 using pellix::testing::contentsOf;
 using pellix::testing::PrivateBus;
 using pellix::testing::processEventsUntil;
+using pellix::testing::ServedPellix;
 using pellix::testing::TempDir;
 using pellix::testing::writeRaw;
 
 const QString app = QStringLiteral(PELLIX_APP_PROGRAM);
-const QString server = QStringLiteral(PELLIX_SERVER_PROGRAM);
 const QString busName = QLatin1String(bundleIdentifier);
 
 class UploadActivation : public ::testing::TestWithParam<bool> {
@@ -41,13 +42,8 @@ class UploadActivation : public ::testing::TestWithParam<bool> {
         if (!bus_->ok()) {
             GTEST_SKIP() << "needs dbus-daemon";
         }
-        service_ = std::make_unique<ChildProcess>(
-            server, QStringList{QStringLiteral("serve"), QStringLiteral("--listen"),
-                                QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
-                                QString::fromStdString((dir_ / "served").string())});
-        const auto listening = service_->line(QStringLiteral("listening on "));
-        ASSERT_TRUE(listening) << "pellix-server did not start";
-        host_ = listening->section(QLatin1Char(' '), 2, 2);
+        host_ = service_.host();
+        ASSERT_FALSE(host_.isEmpty()) << "pellix-server did not start";
         watcher_ = bus_->connect(QStringLiteral("watcher"));
         ASSERT_TRUE(watcher_.isConnected());
         // What the bus gives the programs it starts.
@@ -106,7 +102,7 @@ class UploadActivation : public ::testing::TestWithParam<bool> {
     const std::filesystem::path services_ = dir_ / "services";
     std::unique_ptr<PrivateBus> bus_ = std::make_unique<PrivateBus>(
         GetParam() ? QString::fromStdString(services_.string()) : QString());
-    std::unique_ptr<ChildProcess> service_;
+    ServedPellix service_{dir_ / "served"};
     QString host_;
     QDBusConnection watcher_{QString()};
 };

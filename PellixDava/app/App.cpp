@@ -8,6 +8,7 @@
 #include "PellixDava/platform/portable/LinuxMoveFiles.hpp"
 #include "PellixDava/platform/portable/Relaunch.hpp"
 #include "PellixDava/ui/QtMoveAlert.hpp"
+#include "PellixDava/platform/desktop/UserEntries.hpp"
 #include "PellixDava/ui/QtToastPanel.hpp"
 #include "PellixDava/ui/TrayHost.hpp"
 #include "PellixKit/base/UserDirs.hpp"
@@ -74,6 +75,7 @@ void App::finishLaunching(const Invocation& invocation) {
     case Invocation::Action::showSettings:
         queue_.post([this] { showSettings({}); });
         break;
+    case Invocation::Action::upload: // handed to the model by the file managers' Service
     case Invocation::Action::none:
         break;
     }
@@ -106,6 +108,8 @@ void App::offerMove() {
 
 void App::registerHotkey() {}
 
-void App::installFileManagerEntries() {}
+void App::installFileManagerEntries() {
+    UserEntries::refresh(log_);
+}
 
 } // namespace pellix::app

@@ -4,6 +4,8 @@
 #include "PellixDava/app/CommandLine.hpp"
 #include "PellixDava/platform/dbus/ApplicationService.hpp"
 #include "PellixDava/platform/dbus/RunningInstance.hpp"
+#include "PellixDava/platform/dbus/Service.hpp"
+#include "PellixDava/platform/dbus/UploadRequest.hpp"
 #include "PellixDava/platform/journal/SystemLog.hpp"
 #include "PellixDava/qt/QtMainQueue.hpp"
 #include "PellixDava/qt/QuitSignals.hpp"
@@ -20,10 +22,25 @@ namespace pellix::app::Launch {
 
 namespace {
 
+// The exit status of an upload the application answered: 1 after its error, else 0.
+int answered(const std::string& error) {
+    if (error.empty()) {
+        return 0;
+    }
+    std::fprintf(stderr, "PellixDava: %s\n", error.c_str());
+    return 1;
+}
+
 // Gives the exit status of a later start: 0 once the running instance took the request.
 int handOver(const QDBusConnection& bus, const Invocation& invocation) {
     std::optional<std::string> error;
     switch (invocation.action) {
+    case Invocation::Action::upload:
+        if (const auto answer = UploadRequest::send(bus, invocation.files)) {
+            return answered(*answer);
+        }
+        error = "it could not be reached";
+        break;
     case Invocation::Action::uploadFiles:
         error = RunningInstance::open(bus, invocation.files);
         break;
@@ -72,12 +89,21 @@ int run(int argc, char** argv) {
     Notifications notifications;
     const auto log = SystemLog::make();
     std::optional<App> app;
+    Service services(queue, notifications, *log);
     ApplicationService service(queue, notifications, [&app](const std::string& token) {
         if (app) {
             app->showSettings(token);
         }
     });
     const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (invocation.action == Invocation::Action::upload) {
+        // The bus starts the application for the call when none runs and it knows how.
+        if (const auto answer = UploadRequest::send(bus, invocation.files)) {
+            return answered(*answer);
+        }
+    }
+    // Before the name is claimed, so that a start by the bus for an upload never misses it.
+    services.exportOn(bus);
     switch (service.claim(bus)) {
     case ApplicationService::Claim::taken:
         return handOver(bus, invocation);
@@ -86,6 +112,13 @@ int run(int argc, char** argv) {
         break;
     case ApplicationService::Claim::owned:
         break;
+    }
+
+    if (invocation.action == Invocation::Action::upload) {
+        // Nothing could take the items: this start is the application, and takes them itself.
+        if (const int status = answered(services.upload(invocation.files)); status != 0) {
+            return status;
+        }
     }
 
     std::optional<SettingsStore> settings;

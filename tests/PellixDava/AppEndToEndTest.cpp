@@ -3,6 +3,7 @@
 #include "tests/PellixDava/ChildProcess.hpp"
 #include "tests/PellixDava/DBusMenuReader.hpp"
 #include "tests/PellixDava/EventLoop.hpp"
+#include "tests/PellixDava/ServedPellix.hpp"
 #include "tests/PellixDava/StandInTrayWatcher.hpp"
 #include "tests/PellixDava/X11Desktop.hpp"
 #include "tests/support/Files.hpp"
@@ -24,6 +25,7 @@ using pellix::testing::ChildProcess;
 using pellix::testing::contentsOf;
 using pellix::testing::DBusMenuReader;
 using pellix::testing::processEventsUntil;
+using pellix::testing::ServedPellix;
 using pellix::testing::StandInTrayWatcher;
 using pellix::testing::TempDir;
 using pellix::testing::X11Desktop;
@@ -49,13 +51,9 @@ class AppEndToEnd : public ::testing::Test {
         ASSERT_TRUE(desktop_->ready());
         ASSERT_TRUE(QFileInfo(app).isExecutable()) << app.toStdString();
         ASSERT_TRUE(QFileInfo(server).isExecutable()) << server.toStdString();
-        service_ = std::make_unique<ChildProcess>(
-            server, QStringList{QStringLiteral("serve"), QStringLiteral("--listen"),
-                                QStringLiteral("127.0.0.1:0"), QStringLiteral("--data"),
-                                QString::fromStdString((dir_ / "data").string())});
-        const auto listening = service_->line(QStringLiteral("listening on "));
-        ASSERT_TRUE(listening) << "pellix-server did not start";
-        host_ = listening->section(QLatin1Char(' '), 2, 2);
+        service_ = std::make_unique<ServedPellix>(dir_ / "data");
+        host_ = service_->host();
+        ASSERT_FALSE(host_.isEmpty()) << "pellix-server did not start";
         panel_ = QDBusConnection::connectToBus(
             desktop_->environment().value(QStringLiteral("DBUS_SESSION_BUS_ADDRESS")),
             QStringLiteral("panel"));
@@ -69,6 +67,8 @@ class AppEndToEnd : public ::testing::Test {
                            QString::fromStdString((dir_ / "config").string()));
         environment.insert(QStringLiteral("XDG_STATE_HOME"),
                            QString::fromStdString((dir_ / "state").string()));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                           QString::fromStdString((dir_ / "share").string()));
         environment.insert(QStringLiteral("PELLIX_HOST"), host_);
         return environment;
     }
@@ -94,7 +94,7 @@ class AppEndToEnd : public ::testing::Test {
 
     static std::unique_ptr<X11Desktop> desktop_;
     TempDir dir_;
-    std::unique_ptr<ChildProcess> service_;
+    std::unique_ptr<ServedPellix> service_;
     QString host_;
     QDBusConnection panel_{QString()};
 };

@@ -22,6 +22,7 @@ QProcessEnvironment alone(const TempDir& home) {
     environment.insert(QStringLiteral("HOME"), QString::fromStdString(home.path().string()));
     environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
     environment.remove(QStringLiteral("XDG_STATE_HOME"));
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        QStringLiteral("unix:path=/nonexistent/bus"));
     environment.insert(QStringLiteral("PELLIX_HOST"), QStringLiteral("http://127.0.0.1:9/"));
@@ -60,12 +61,21 @@ TEST(AppStart, HelpAndUnknownOptions) {
     ChildProcess help(QStringLiteral(PELLIX_APP_PROGRAM), {QStringLiteral("--help")}, alone(home));
     EXPECT_EQ(help.finish(), 0);
     EXPECT_TRUE(help.process().readAllStandardOutput().startsWith("usage: PellixDava [FILE...]\n"));
-    ChildProcess unknown(QStringLiteral(PELLIX_APP_PROGRAM), {QStringLiteral("--upload")},
+    ChildProcess unknown(QStringLiteral(PELLIX_APP_PROGRAM), {QStringLiteral("--uplaod")},
                          alone(home));
     EXPECT_EQ(unknown.finish(), 2);
     // Qt may have warned about the environment first.
     EXPECT_TRUE(unknown.process().readAllStandardError().contains(
-        "PellixDava: unknown option --upload\nusage: PellixDava [FILE...]\n"));
+        "PellixDava: unknown option --uplaod\nusage: PellixDava [FILE...]\n"));
+}
+
+TEST(AppStart, AnUploadOfNothingWithoutASessionBusIsAnErrorWithStatusOne) {
+    TempDir home;
+    ChildProcess upload(QStringLiteral(PELLIX_APP_PROGRAM), {QStringLiteral("--upload")},
+                        alone(home));
+    EXPECT_EQ(upload.finish(), 1);
+    EXPECT_TRUE(
+        upload.process().readAllStandardError().contains("PellixDava: Nothing to upload.\n"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "PellixDava/platform/dbus/ApplicationService.hpp"
 #include "PellixDava/platform/dbus/RunningInstance.hpp"
-#include "tests/PellixDava/PrivateBus.hpp"
+#include "tests/PellixDava/PrivateBusTest.hpp"
 #include "tests/support/ScopedEnv.hpp"
 #include "tests/support/app/FakeMainQueue.hpp"
 
@@ -15,28 +15,18 @@ namespace pellix::app {
 namespace {
 
 using pellix::testing::FakeMainQueue;
-using pellix::testing::PrivateBus;
+using pellix::testing::PrivateBusTest;
 using pellix::testing::ScopedEnv;
 
 // Two connections to one private bus: the running instance, and a later start.
-class ApplicationServiceTest : public ::testing::Test {
+class ApplicationServiceTest : public PrivateBusTest {
   protected:
-    static void SetUpTestSuite() { bus_ = std::make_unique<PrivateBus>(); }
-    static void TearDownTestSuite() { bus_.reset(); }
-
     void SetUp() override {
-        if (!bus_->ok()) {
-            GTEST_SKIP() << "needs dbus-daemon";
-        }
+        PrivateBusTest::SetUp();
         notifications.observe(uploadFiles, [this](const std::any& object) {
             received.push_back(std::any_cast<FileUrls>(object));
         });
         notifications.observe(uploadClipboard, [this](const std::any&) { ++clipboardUploads; });
-    }
-
-    // The same named connection each time it is asked for.
-    static QDBusConnection connection(const char* name) {
-        return bus_->connect(QLatin1String(name));
     }
 
     FakeMainQueue queue;
@@ -46,11 +36,7 @@ class ApplicationServiceTest : public ::testing::Test {
     std::vector<std::string> settingsShown;
     ApplicationService service{
         queue, notifications, [this](const std::string& token) { settingsShown.push_back(token); }};
-
-    static std::unique_ptr<PrivateBus> bus_;
 };
-
-std::unique_ptr<PrivateBus> ApplicationServiceTest::bus_;
 
 TEST_F(ApplicationServiceTest, TheFirstOwnsTheNameAndLaterStartsHandTheirRequestsToIt) {
     ASSERT_EQ(service.claim(connection("instance")), ApplicationService::Claim::owned);

@@ -27,6 +27,14 @@ TEST(AppCommandLine, WhatEachStartAsks) {
         {{"--", "--settings", "-"},
          {Action::uploadFiles,
           {"file:///home/ana/Pictures/--settings", "file:///home/ana/Pictures/-"}}},
+        // A file manager's items: URIs as they come, paths as file:// URLs, before or after.
+        {{"a b.png", "--upload", "file:///tmp/c%20d.txt", "smb://nas/share/e.pdf", "trash:/f",
+          "x:/not-a-scheme", "g:h.txt"},
+         {Action::upload,
+          {"file:///home/ana/Pictures/a%20b.png", "file:///tmp/c%20d.txt", "smb://nas/share/e.pdf",
+           "trash:/f", "file:///home/ana/Pictures/x%3A/not-a-scheme",
+           "file:///home/ana/Pictures/g%3Ah.txt"}}},
+        {{"--upload"}, {Action::upload, {}}},
         {{"100%#?&;$'\"\\\xff.bin"},
          {Action::uploadFiles,
           {"file:///home/ana/Pictures/100%25%23%3F%26%3B%24%27%22%5C%FF.bin"}}},
@@ -45,14 +53,16 @@ TEST(AppCommandLine, WhatItCannotDoIsExplained) {
         std::string firstLine;
     };
     const Case cases[] = {
-        {{"--upload"}, "PellixDava: unknown option --upload"},
+        {{"--uplaod", "a.png"}, "PellixDava: unknown option --uplaod"},
+        {{"--upload", "a.png", "--settings"},
+         "PellixDava: one request at a time: files, --upload, --upload-clipboard or --settings"},
         {{"a.png", "-x"}, "PellixDava: unknown option -x"},
         {{"a.png", "--upload-clipboard"},
-         "PellixDava: files, --upload-clipboard and --settings do not go together"},
+         "PellixDava: one request at a time: files, --upload, --upload-clipboard or --settings"},
         {{"--settings", "--upload-clipboard"},
-         "PellixDava: files, --upload-clipboard and --settings do not go together"},
+         "PellixDava: one request at a time: files, --upload, --upload-clipboard or --settings"},
         {{"--upload-clipboard", "a.png"},
-         "PellixDava: files, --upload-clipboard and --settings do not go together"},
+         "PellixDava: one request at a time: files, --upload, --upload-clipboard or --settings"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));

@@ -5,28 +5,32 @@
 
 namespace pellix::testing {
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(const QString& servicesDirectory) {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (program.isEmpty() || !dir_.isValid()) {
         return;
     }
-    // No service directories: nothing on this bus but what the test puts there.
+    // Nothing on this bus but what the test puts there.
     const QString config = dir_.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     file.open(QIODevice::WriteOnly);
-    file.write(QStringLiteral(R"(<busconfig>
+    file.write(
+        QStringLiteral(R"(<busconfig>
   <type>session</type>
   <listen>unix:dir=%1</listen>
   <auth>EXTERNAL</auth>
-  <policy context="default">
+%2  <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
 </busconfig>
 )")
-                   .arg(dir_.path())
-                   .toUtf8());
+            .arg(dir_.path(),
+                 servicesDirectory.isEmpty()
+                     ? QString()
+                     : QStringLiteral("  <servicedir>%1</servicedir>\n").arg(servicesDirectory))
+            .toUtf8());
     file.close();
 
     daemon_.start(program, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),

@@ -7,11 +7,12 @@
 
 namespace pellix::testing {
 
-// A session bus of the test's own: a dbus-daemon that knows no services, stopped with the
-// object. Check ok() first (it is false when dbus-daemon is not installed).
+// A session bus of the test's own: a dbus-daemon that knows no services but those whose files
+// are in `servicesDirectory`, when one is given; stopped with the object. Check ok() first
+// (it is false when dbus-daemon is not installed).
 class PrivateBus {
   public:
-    PrivateBus();
+    explicit PrivateBus(const QString& servicesDirectory = {});
     ~PrivateBus();
     PrivateBus(const PrivateBus&) = delete;
     PrivateBus& operator=(const PrivateBus&) = delete;

@@ -76,6 +76,10 @@ std::string escaped(std::string_view value) {
 } // namespace
 
 std::map<std::string, std::string> mainGroup(std::string_view text) {
+    return group(text, "Desktop Entry");
+}
+
+std::map<std::string, std::string> group(std::string_view text, std::string_view name) {
     std::map<std::string, std::string> keys;
     bool inMain = false;
     while (!text.empty()) {
@@ -86,7 +90,8 @@ std::map<std::string, std::string> mainGroup(std::string_view text) {
             continue;
         }
         if (line.front() == '[') {
-            inMain = line == "[Desktop Entry]";
+            inMain = line.size() == name.size() + 2 && line.substr(1, name.size()) == name &&
+                     line.back() == ']';
             continue;
         }
         const auto equals = line.find('=');

@@ -12,6 +12,8 @@ namespace pellix::app::DesktopEntry {
 // The keys of the [Desktop Entry] group with their values unescaped (\s \n \t \r \\).
 // Comments, other groups and localised keys (Name[de]) are left out.
 std::map<std::string, std::string> mainGroup(std::string_view text);
+// The same for the group named `name` ("Desktop Action settings").
+std::map<std::string, std::string> group(std::string_view text, std::string_view name);
 
 // An Exec value that starts `program` with no arguments: the path quoted, and escaped for
 // both the quoting and the string rules, so that any path survives.

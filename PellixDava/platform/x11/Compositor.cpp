@@ -25,10 +25,11 @@ int screenNumber() {
 bool compositorRunning() {
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11) {
+    // Qt's offscreen platform offers the X11 interface too, without a connection.
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr) {
         return false;
     }
-    xcb_connection_t* connection = x11->connection();
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(

@@ -22,7 +22,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_INSTALLED_DIRECTORIES ${deb_doc} share/doc/pellix-dava)
+set(CPACK_INSTALLED_DIRECTORIES ${deb_doc} usr/share/doc/pellix-dava)
+# Debian ships manual pages compressed; a plain install keeps them as they are.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/CompressManPages.cmake)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_NAME pellix-dava)
@@ -34,9 +36,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PELLIX_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PELLIX_HOMEPAGE})
 # The clipboard tools the command-line tool runs, and the bus the application needs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wl-clipboard | xclip, dbus-user-session | dbus-x11")
+# The summary above is the first line; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "upload files and the clipboard to Pellix and copy the links
-Pellix Dava uploads files and clipboard contents to a Pellix file-sharing
+    "Pellix Dava uploads files and clipboard contents to a Pellix file-sharing
 service and puts a public link for each stored file on the clipboard.
 .
 This package holds the tray application PellixDava (with its desktop entry,

@@ -58,6 +58,7 @@ if [ ${#problems[@]} -gt 0 ]; then
 fi
 
 runpath=$(objdump -p "$folder/PellixDava" | awk '$1 == "RUNPATH" { print $2 }')
+# shellcheck disable=SC2016 # $ORIGIN is for the dynamic loader
 [ "$runpath" = '$ORIGIN/lib' ] || fail "PellixDava's run path is \"$runpath\", not \$ORIGIN/lib"
 
 # Started from another directory, as a user would; Qt says where it finds its plugins.

@@ -69,8 +69,9 @@ fi
 # Manual pages format without a warning; completions parse.
 for page in "$prefix"/share/man/man1/*.1; do
     grep -q '^\.so ' "$page" && continue
-    output=$(groff -man -ww -Wbreak -z -Tutf8 "$page" 2>&1) && [ -z "$output" ] ||
+    if ! output=$(groff -man -ww -Wbreak -z -Tutf8 "$page" 2>&1) || [ -n "$output" ]; then
         fail "groff on $(basename "$page"): $output"
+    fi
 done
 for completion in "$prefix"/share/bash-completion/completions/*; do
     bash -n "$completion" 2>/dev/null || fail "bash cannot parse $(basename "$completion")"

@@ -7,6 +7,8 @@
 #include "PellixKit/net/HttpSession.hpp"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 
 namespace pellix::app {
@@ -20,21 +22,38 @@ UploaderFactory sharedSessionUploaders() {
         };
 }
 
+bool moveToTrash(const std::filesystem::path& path) {
+    return QFile::moveToTrash(QString::fromStdString(path.string()));
+}
+
 } // namespace
 
 App::App(MainQueue& queue, Notifications& notifications, SettingsStore settings, Log& log)
     : queue_(queue), notifications_(notifications), log_(log),
       pasteboard_(*QGuiApplication::clipboard()), loginItem_(AutostartLoginItem::standard()),
-      keyFile_(settings.keyFile().url()), toasts_(makeToasts()),
+      keyFile_(settings.keyFile().url()),
+      updates_(Updates::make(UpdatesPorts{queue,
+                                          HttpSession::shared(),
+                                          settings,
+                                          updateWindow_,
+                                          browser_,
+                                          log,
+                                          UpdateSource::built(),
+                                          std::nullopt,
+                                          {},
+                                          moveToTrash,
+                                          [] { QCoreApplication::quit(); }})),
+      toasts_(makeToasts()),
       model_(
           Model::make(ModelPorts{std::move(settings), queue, pasteboard_, loginItem_, browser_,
                                  *toasts_, log, clock_, notifications, sharedSessionUploaders()})),
       settingsWindow_(*model_, keyFile_, screens_),
-      menu_(*model_, updater_, clock_, [this] { showSettings({}); }),
+      menu_(*model_, *updates_, clock_, [this] { showSettings({}); }),
       trayWait_(queue, TrayHost::available, *toasts_, [this] {
           tray_ = std::make_unique<TrayIcon>(*model_, menu_);
           tray_->show();
       }) {
+    updateWindow_.attach(*updates_);
     trayWait_.start();
 }
 

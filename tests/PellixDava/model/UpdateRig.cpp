@@ -140,8 +140,12 @@ std::shared_ptr<app::Updates> UpdateRig::make(bool withFeed) {
 }
 
 std::string UpdateRig::run(const fs::path& executable) {
+    return output("'" + executable.string() + "' 2>&1");
+}
+
+std::string UpdateRig::output(const std::string& command) {
     std::string output;
-    FILE* pipe = ::popen(("'" + executable.string() + "' 2>&1").c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return output;
     }

@@ -55,6 +55,8 @@ struct UpdateRig {
 
     // What the program at `executable` prints, run as a child.
     static std::string run(const std::filesystem::path& executable);
+    // What a shell command prints on its standard output.
+    static std::string output(const std::string& command);
 
     TempDir dir;
     FixtureServer server;

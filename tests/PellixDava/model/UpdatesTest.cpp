@@ -92,6 +92,30 @@ INSTANTIATE_TEST_SUITE_P(Copies, InstallTest, ::testing::Values(Kind::folder, Ki
                              return info.param == Kind::folder ? "Folder" : "AppImage";
                          });
 
+TEST(UpdatesTest, AReleaseSignedByThePackagingScriptInstalls) {
+    if (std::system("command -v openssl python3 >/dev/null") != 0) {
+        GTEST_SKIP() << "needs openssl and python3";
+    }
+    UpdateRig rig;
+    rig.makeCopy(Kind::appImage);
+    const std::string script = PELLIX_SIGN_RELEASE;
+    const fs::path secret = rig.dir / "secret.pem";
+    rig.key.publicKey = UpdateRig::output("'" + script + "' key '" + secret.string() + "'");
+    ASSERT_FALSE(rig.key.publicKey.empty());
+    rig.key.publicKey.pop_back();
+    const std::string file = "#!/bin/sh\necho 'signed elsewhere'\n";
+    writeRaw(rig.dir / "release", file);
+    const std::string feed = UpdateRig::output("'" + script + "' sign '" + secret.string() + "' '" +
+                                               (rig.dir / "release").string() + "' 1.0.1 3 " +
+                                               rig.server.url("/release"));
+    const auto updates = rig.make();
+
+    checkAndInstall(rig, *updates, Release{feed, file});
+
+    ASSERT_EQ(rig.relaunched.size(), 1u) << rig.view.lastShown();
+    EXPECT_EQ(UpdateRig::run(rig.relaunched.front()), "signed elsewhere\n");
+}
+
 struct Refusal {
     friend void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 

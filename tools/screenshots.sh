@@ -268,5 +268,24 @@ xdotool windowactivate --sync "$offer" key Escape
 sleep 1.5
 stop_app
 
+# --- the update window offering a release (shown by the test helper: this build has no feed)
+
+say "the update window"
+helper=$build/tests/PellixAppTestHelper
+if [ -x "$helper" ]; then
+    mkfifo "$work/hold"
+    "$helper" update-window <"$work/hold" >"$work/update.out" 2>&1 &
+    update_pid=$!
+    exec {hold}>"$work/hold"
+    for _ in $(seq 200); do grep -q '^window ' "$work/update.out" && break; sleep 0.05; done
+    sleep 0.5
+    import -frame -window "$(sed -n 's/^window //p' "$work/update.out")" "$out/update-window.png"
+    # Its standard input closing ends the helper.
+    exec {hold}>&-
+    wait "$update_pid" || true
+else
+    say "no PellixAppTestHelper in $build (./dev build): no picture of the update window"
+fi
+
 say "pictures in $out:"
 ls -1 "$out" >&2

@@ -5,10 +5,10 @@
 #include "PellixDava/model/PortableCopy.hpp"
 #include "PellixDava/platform/autostart/AutostartFollow.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
+#include "PellixDava/platform/desktop/UserEntries.hpp"
 #include "PellixDava/platform/portable/LinuxMoveFiles.hpp"
 #include "PellixDava/platform/portable/Relaunch.hpp"
 #include "PellixDava/ui/QtMoveAlert.hpp"
-#include "PellixDava/platform/desktop/UserEntries.hpp"
 #include "PellixDava/ui/QtToastPanel.hpp"
 #include "PellixDava/ui/TrayHost.hpp"
 #include "PellixKit/base/UserDirs.hpp"
@@ -16,7 +16,10 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
+
+#include <unistd.h>
 
 namespace pellix::app {
 
@@ -29,21 +32,32 @@ UploaderFactory sharedSessionUploaders() {
         };
 }
 
+bool moveToTrash(const std::filesystem::path& path) {
+    return QFile::moveToTrash(QString::fromStdString(path.string()));
+}
+
 } // namespace
 
 App::App(MainQueue& queue, Notifications& notifications, SettingsStore settings, Log& log)
     : queue_(queue), notifications_(notifications), log_(log),
       pasteboard_(*QGuiApplication::clipboard()), loginItem_(AutostartLoginItem::standard()),
-      keyFile_(settings.keyFile().url()), settings_(settings), toasts_(makeToasts()),
+      keyFile_(settings.keyFile().url()), settings_(settings),
+      updates_(Updates::make(UpdatesPorts{
+          queue, HttpSession::shared(), settings, updateWindow_, browser_, log,
+          UpdateSource::built(), PortableCopy::current(),
+          [](const std::filesystem::path& executable) { Relaunch::start(executable, ::getpid()); },
+          moveToTrash, [] { QCoreApplication::quit(); }})),
+      toasts_(makeToasts()),
       model_(
           Model::make(ModelPorts{std::move(settings), queue, pasteboard_, loginItem_, browser_,
                                  *toasts_, log, clock_, notifications, sharedSessionUploaders()})),
       settingsWindow_(*model_, keyFile_, screens_),
-      menu_(*model_, updater_, clock_, [this] { showSettings({}); }),
+      menu_(*model_, *updates_, clock_, [this] { showSettings({}); }),
       trayWait_(queue, TrayHost::available, *toasts_, [this] {
           tray_ = std::make_unique<TrayIcon>(*model_, menu_);
           tray_->show();
       }) {
+    updateWindow_.attach(*updates_);
     trayWait_.start();
 }
 

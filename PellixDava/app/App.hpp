@@ -4,8 +4,8 @@
 #include "PellixDava/model/Log.hpp"
 #include "PellixDava/model/MainQueue.hpp"
 #include "PellixDava/model/Model.hpp"
-#include "PellixDava/model/NoUpdater.hpp"
 #include "PellixDava/model/Notifications.hpp"
+#include "PellixDava/model/Updates.hpp"
 #include "PellixDava/platform/autostart/AutostartLoginItem.hpp"
 #include "PellixDava/qt/QtBrowser.hpp"
 #include "PellixDava/qt/QtPasteboard.hpp"
@@ -14,6 +14,7 @@
 #include "PellixDava/ui/SettingsWindow.hpp"
 #include "PellixDava/ui/TrayHostWait.hpp"
 #include "PellixDava/ui/TrayIcon.hpp"
+#include "PellixDava/ui/UpdateWindow.hpp"
 #include "PellixKit/base/Clock.hpp"
 #include "PellixKit/store/SettingsStore.hpp"
 
@@ -58,9 +59,10 @@ class App {
     std::filesystem::path keyFile_;
     // The store as given, for the move offer; the model keeps its own.
     SettingsStore settings_;
+    UpdateWindow updateWindow_;
+    std::shared_ptr<Updates> updates_;
     std::shared_ptr<ToastPoster> toasts_;
     std::shared_ptr<Model> model_;
-    NoUpdater updater_;
     SettingsWindow settingsWindow_;
     MenuContent menu_;
     std::unique_ptr<TrayIcon> tray_;

@@ -10,6 +10,7 @@ class NoUpdater final : public Updater {
   public:
     bool canCheckForUpdates() const override { return false; }
     void checkForUpdates() override {}
+    void observe(std::function<void()>) override {}
 };
 
 } // namespace pellix::app

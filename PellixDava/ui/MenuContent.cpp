@@ -30,6 +30,12 @@ MenuContent::MenuContent(Model& model, Updater& updater, const Clock& clock,
             later->request();
         }
     });
+    // The updater's entry greys while a check or an install runs.
+    updater_.observe([later = QPointer<CoalescedJob>(&rebuildLater_)] {
+        if (later) {
+            later->request();
+        }
+    });
     connect(&menu_, &QMenu::aboutToShow, this, &MenuContent::rebuild);
     connect(&exported_, &QMenu::aboutToShow, this, &MenuContent::rebuild);
     rebuild();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,7 +15,8 @@
 
 namespace pellix {
 
-// Called with sent / expected as the body goes out, on the transfer's thread.
+// Called with sent / expected as the body goes out (or received / expected as it comes in),
+// on the transfer's thread.
 using Progress = std::function<void(double fraction)>;
 
 struct HttpRequest {
@@ -48,8 +50,8 @@ class AnswerTooLarge : public std::runtime_error {
 };
 
 // What the uploader needs of HTTP: send a body from a file with progress, and a plain
-// request without a body. Both block the calling thread and throw TransportError, or
-// AnswerTooLarge.
+// request without a body; and what the updater needs: an answer written into a file with
+// progress. Each blocks the calling thread and throws TransportError, or AnswerTooLarge.
 class HttpSession {
   public:
     virtual ~HttpSession() = default;
@@ -57,6 +59,12 @@ class HttpSession {
     virtual HttpResponse upload(const HttpRequest& request, const std::filesystem::path& bodyFile,
                                 const Progress& onProgress) = 0;
     virtual HttpResponse data(const HttpRequest& request) = 0;
+    // Writes the answer's body into `target` (created or truncated) instead of memory, at most
+    // `limit` bytes of it, and reports received / expected as it arrives. The response's body
+    // stays empty. Files the answer cannot be written to throw std::system_error. This
+    // default reads the answer into memory first, so only answers within answerLimit fit.
+    virtual HttpResponse download(const HttpRequest& request, const std::filesystem::path& target,
+                                  std::int64_t limit, const Progress& onProgress);
 
     // The process-wide session both programs use; connections are reused across calls.
     static std::shared_ptr<HttpSession> shared();

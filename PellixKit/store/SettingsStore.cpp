@@ -206,4 +206,14 @@ void SettingsStore::setDeclinedMoveToApplications(bool value) const {
     store(JsonStore(defaultsPath_), "declinedMoveToApplications", value);
 }
 
+std::string SettingsStore::skippedUpdate() const {
+    const auto value = storedValue(JsonStore(defaultsPath_), "skippedUpdate",
+                                   [](const json& v) { return v.is_string(); });
+    return value ? value->get<std::string>() : std::string();
+}
+
+void SettingsStore::setSkippedUpdate(const std::string& value) const {
+    store(JsonStore(defaultsPath_), "skippedUpdate", value);
+}
+
 } // namespace pellix

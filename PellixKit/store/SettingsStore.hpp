@@ -69,6 +69,10 @@ class SettingsStore {
     bool declinedMoveToApplications() const;
     void setDeclinedMoveToApplications(bool value) const;
 
+    // The update the user chose to skip, as "version (build)"; empty when none.
+    std::string skippedUpdate() const;
+    void setSkippedUpdate(const std::string& value) const;
+
   private:
     std::filesystem::path defaultsPath_;
     std::filesystem::path historyPath_;

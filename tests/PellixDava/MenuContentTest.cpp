@@ -24,9 +24,19 @@ class FakeUpdater : public app::Updater {
   public:
     bool canCheckForUpdates() const override { return can; }
     void checkForUpdates() override { ++checks; }
+    void observe(std::function<void()> observer) override { observers.push_back(observer); }
+
+    // Changes canCheckForUpdates() and says so, as the updater does.
+    void set(bool value) {
+        can = value;
+        for (const auto& observer : observers) {
+            observer();
+        }
+    }
 
     bool can = true;
     int checks = 0;
+    std::vector<std::function<void()>> observers;
 };
 
 bool has(const MenuOutline& lines, const std::string& line) {
@@ -243,6 +253,17 @@ TEST_F(MenuContentTest, EntriesCallTheModelTheWindowAndTheUpdater) {
         toasts.posted.back(),
         (PostedToast{"Not uploaded",
                      "Nothing on the clipboard to upload. Copy an image or a file first.", true}));
+}
+
+TEST_F(MenuContentTest, TheUpdaterEntryGreysWhileTheUpdaterCannotCheck) {
+    FakeUpdater updater;
+    open(updater);
+    ASSERT_EQ(shown().back(), "Quit Pellix Dava  <Ctrl+Q>");
+    for (const bool can : {false, true}) {
+        updater.set(can);
+        const MenuOutline lines = shown();
+        EXPECT_EQ(MenuOutline(lines.end() - 6, lines.end()), ending(false, can));
+    }
 }
 
 TEST_F(MenuContentTest, ChangesInOneTurnAreShownTogetherAtTheNextTurn) {

@@ -196,6 +196,27 @@ TEST_F(CurlHttpSessionTest, AMissingBodyFileIsAFileError) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(CurlHttpSessionTest, ADownloadGoesIntoItsFileWithProgressAndWithinItsLimit) {
+    // Larger than an answer held in memory may be.
+    const std::string contents(answerLimit + (1 << 20), 'd');
+    server.respond(200, contents);
+    std::vector<double> fractions;
+    const HttpRequest get{"GET", server.url("/release"), {}};
+    const HttpResponse response =
+        session.download(get, dir / "release", static_cast<std::int64_t>(contents.size()),
+                         [&](double fraction) { fractions.push_back(fraction); });
+    EXPECT_EQ(response.status, 200);
+    EXPECT_TRUE(response.body.empty());
+    EXPECT_EQ(std::filesystem::file_size(dir / "release"), contents.size());
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+    EXPECT_EQ(fractions.back(), 1.0);
+
+    EXPECT_THROW(session.download(get, dir / "short", 1000, {}), AnswerTooLarge);
+    EXPECT_THROW(session.download(get, dir / "no" / "such" / "folder", 1000, {}),
+                 std::system_error);
+}
+
 TEST(HttpSessionShared, IsOneSessionForTheWholeProcess) {
     EXPECT_EQ(HttpSession::shared(), HttpSession::shared());
     EXPECT_NE(dynamic_cast<CurlHttpSession*>(HttpSession::shared().get()), nullptr);

@@ -7,6 +7,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -56,6 +57,10 @@ struct Transfer {
     std::size_t limit = answerLimit;
     bool tooLarge = false;
     int file = -1;
+    // Where a download's body goes instead of `body`, with what was written so far.
+    int target = -1;
+    const std::filesystem::path* targetPath = nullptr;
+    std::size_t received = 0;
     const Progress* progress = nullptr;
     curl_off_t lastSent = 0;
     // The inactivity limit, measured from the last moment a byte went either way.
@@ -67,11 +72,37 @@ struct Transfer {
     std::exception_ptr failure;
 };
 
+// Writes all of a piece of a download to its file; false after keeping the failure.
+bool writeOut(Transfer& transfer, const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t wrote = ::write(transfer.target, data, length);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            transfer.failure = std::make_exception_ptr(
+                std::system_error(errno, std::system_category(), transfer.targetPath->string()));
+            return false;
+        }
+        data += wrote;
+        length -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
 std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    if (size * count > transfer->limit - transfer->body.size()) {
+    const std::size_t held = transfer->target >= 0 ? transfer->received : transfer->body.size();
+    if (size * count > transfer->limit - held) {
         transfer->tooLarge = true;
         return 0;
+    }
+    if (transfer->target >= 0) {
+        if (!writeOut(*transfer, data, size * count)) {
+            return 0;
+        }
+        transfer->received += size * count;
+        return size * count;
     }
     try {
         transfer->body.append(data, size * count);
@@ -106,7 +137,7 @@ int seekBody(void* user, curl_off_t offset, int origin) {
 // libcurl calls this at least once a second, also when nothing moved. Its own low-speed
 // check averages over several seconds, so a stall would be noticed seconds late; here the
 // limit counts from the last byte that moved. The caller hears only of bytes sent.
-int watchTransfer(void* user, curl_off_t, curl_off_t received, curl_off_t expected,
+int watchTransfer(void* user, curl_off_t expectedIn, curl_off_t received, curl_off_t expectedOut,
                   curl_off_t sent) {
     auto* transfer = static_cast<Transfer*>(user);
     const auto now = std::chrono::steady_clock::now();
@@ -118,13 +149,17 @@ int watchTransfer(void* user, curl_off_t, curl_off_t received, curl_off_t expect
         transfer->stalled = true;
         return 1;
     }
+    // An upload reports what went out; a download what came in.
+    const bool downloading = transfer->target >= 0;
+    const curl_off_t moved = downloading ? received : sent;
+    const curl_off_t expected = downloading ? expectedIn : expectedOut;
     if (transfer->progress == nullptr || !*transfer->progress || expected < 1 ||
-        sent == transfer->lastSent) {
+        moved == transfer->lastSent) {
         return 0;
     }
-    transfer->lastSent = sent;
+    transfer->lastSent = moved;
     try {
-        (*transfer->progress)(static_cast<double>(sent) /
+        (*transfer->progress)(static_cast<double>(moved) /
                               static_cast<double>(static_cast<std::uint64_t>(expected)));
         return 0;
     } catch (...) {
@@ -191,20 +226,22 @@ struct CurlHttpSession::Impl {
         }
     }
 
-    HttpResponse perform(const HttpRequest& request, int bodyFile, const Progress* progress);
+    HttpResponse perform(const HttpRequest& request, int bodyFile, const Progress* progress,
+                         Transfer transfer = {});
 };
 
 HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int bodyFile,
-                                            const Progress* progress) {
+                                            const Progress* progress, Transfer transfer) {
     ca.checkReadable();
     const HeaderList headers = headerList(request);
     EasyHandle handle = acquire();
     CURL* curl = handle.get();
-    Transfer transfer;
     transfer.file = bodyFile;
     transfer.progress = progress;
     transfer.inactivity = inactivity;
-    transfer.limit = limit;
+    if (transfer.target < 0) {
+        transfer.limit = limit;
+    }
     char errorText[CURL_ERROR_SIZE] = {};
     const long seconds = static_cast<long>(inactivity.count());
 
@@ -266,7 +303,7 @@ HttpResponse CurlHttpSession::Impl::perform(const HttpRequest& request, int body
     }
     if (transfer.tooLarge) {
         throw AnswerTooLarge("the answer is larger than " +
-                             Limits::humanSize(static_cast<std::int64_t>(limit)));
+                             Limits::humanSize(static_cast<std::int64_t>(transfer.limit)));
     }
     if (transfer.stalled) {
         const auto limit = inactivity.count();
@@ -305,6 +342,21 @@ HttpResponse CurlHttpSession::upload(const HttpRequest& request,
 
 HttpResponse CurlHttpSession::data(const HttpRequest& request) {
     return impl_->perform(request, -1, nullptr);
+}
+
+HttpResponse CurlHttpSession::download(const HttpRequest& request,
+                                       const std::filesystem::path& target, std::int64_t limit,
+                                       const Progress& onProgress) {
+    const FileDescriptor file(
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (file.get() < 0) {
+        throw std::system_error(errno, std::system_category(), target.string());
+    }
+    Transfer transfer;
+    transfer.target = file.get();
+    transfer.targetPath = &target;
+    transfer.limit = static_cast<std::size_t>(std::max<std::int64_t>(limit, 0));
+    return impl_->perform(request, -1, &onProgress, std::move(transfer));
 }
 
 } // namespace pellix

@@ -23,6 +23,8 @@ class CurlHttpSession final : public HttpSession {
     HttpResponse upload(const HttpRequest& request, const std::filesystem::path& bodyFile,
                         const Progress& onProgress) override;
     HttpResponse data(const HttpRequest& request) override;
+    HttpResponse download(const HttpRequest& request, const std::filesystem::path& target,
+                          std::int64_t limit, const Progress& onProgress) override;
 
   private:
     struct Impl;

@@ -1,7 +1,8 @@
 // A second process for the desktop tests, as the desktop sees an application: a window that
 // holds the focus ("holder"), a toast on X11 ("x11-toast"), toasts through the desktop's
-// notification service ("notify"), the settings window ("settings"), or the clipboard as
-// the application reads and writes it ("clipboard TEXT"). It reports on
+// notification service ("notify"), the settings window ("settings"), the clipboard as the
+// application reads and writes it ("clipboard TEXT"), or the update window offering a release
+// ("update-window"). It reports on
 // standard output, one line per event, and ends when its standard input is closed.
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
@@ -9,6 +10,7 @@
 #include "PellixDava/qt/QtPasteboard.hpp"
 #include "PellixDava/qt/QtScreens.hpp"
 #include "PellixDava/ui/SettingsWindow.hpp"
+#include "PellixDava/ui/UpdateWindow.hpp"
 #include "tests/PellixDava/EventLoop.hpp"
 #include "tests/PellixDava/helper/ReportingPanel.hpp"
 #include "tests/PellixDava/model/ModelRig.hpp"
@@ -118,6 +120,22 @@ int useClipboard(const QString& text) {
     return QApplication::exec();
 }
 
+int showUpdateWindow() {
+    app::UpdateWindow window;
+    app::UpdateFeed feed;
+    feed.version = "1.3";
+    feed.build = "52";
+    feed.notes = "What is new in 1.3:\n\n"
+                 "\u2022 Uploads that lose their connection start again on their own.\n"
+                 "\u2022 The menu shows how long each recent upload is kept.\n"
+                 "\u2022 Copies outside ~/Applications offer to move there at start.";
+    window.showUpdate(app::UpdateOffer{feed, "Version 1.2 (48)", true});
+    window.activate();
+    processEventsUntil([&] { return window.windowHandle()->isExposed(); });
+    say("window " + std::to_string(window.winId()));
+    return QApplication::exec();
+}
+
 } // namespace
 } // namespace pellix::testing
 
@@ -154,6 +172,11 @@ int main(int argc, char** argv) {
     if (mode == "clipboard" && argc > 2) {
         return useClipboard(QString::fromUtf8(argv[2]));
     }
-    std::fprintf(stderr, "usage: %s holder|x11-toast|notify|settings|clipboard TEXT\n", argv[0]);
+    if (mode == "update-window") {
+        return showUpdateWindow();
+    }
+    std::fprintf(stderr,
+                 "usage: %s holder|x11-toast|notify|settings|clipboard TEXT|update-window\n",
+                 argv[0]);
     return 64;
 }

@@ -73,7 +73,11 @@ std::shared_ptr<ToastPoster> App::makeToasts() {
 void App::finishLaunching(const Invocation& invocation) {
     // The application has no main window and nothing in the task bar: its toasts and its
     // settings window stay out of it, and closing the settings window does not quit.
-    offerMove();
+    // A copy that has just moved itself only waits to end: the new copy takes the hot key and
+    // writes the desktop's entries for its own place.
+    if (offerMove()) {
+        return;
+    }
     registerHotkey();
     installFileManagerEntries();
 
@@ -103,14 +107,16 @@ void App::showSettings(const std::string& activationToken) {
     settingsWindow_.show();
 }
 
-void App::offerMove() {
+bool App::offerMove() {
+    bool moved = false;
     QtMoveAlert alert;
     LinuxMoveFiles files;
     Mover mover(MoverPorts{PortableCopy::current(), UserDirs::home(), settings_, alert, files,
                            [this](const std::filesystem::path& executable) {
                                AutostartFollow::follow(loginItem_, executable);
                            },
-                           [this](const std::filesystem::path& executable) {
+                           [this, &moved](const std::filesystem::path& executable) {
+                               moved = true;
                                // Quitting before the event loop runs would do nothing: the quit
                                // waits for it.
                                Relaunch::now(executable, [this] {
@@ -118,6 +124,7 @@ void App::offerMove() {
                                });
                            }});
     mover.offerIfNeeded();
+    return moved;
 }
 
 void App::registerHotkey() {}

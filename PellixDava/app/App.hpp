@@ -40,9 +40,10 @@ class App {
     void showSettings(const std::string& activationToken);
 
   private:
-    // Seams for the steps that come with their features: the offer to move the program
-    // into place, the global hot key, and the file managers' entries.
-    void offerMove();
+    // The start-up steps after the model: the offer to move the program into place (true when
+    // the copy moved itself and this run is ending), the global hot key, and the file
+    // managers' entries.
+    bool offerMove();
     void registerHotkey();
     void installFileManagerEntries();
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace pellix::app {
 namespace {
 
@@ -98,11 +100,13 @@ TEST(AutostartLoginItem, ThisCopyIsTheAppImageWhenThereIsOne) {
     TempDir dir;
     ScopedEnv config("XDG_CONFIG_HOME", (dir / "config").string());
     {
-        ScopedEnv image("APPIMAGE", "/home/u/Apps/Pellix Dava.AppImage");
+        const auto appImage = dir / "Pellix Dava.AppImage";
+        std::ofstream(appImage) << "image";
+        ScopedEnv image("APPIMAGE", appImage.string());
         auto item = AutostartLoginItem::standard();
         ASSERT_TRUE(item.enable());
         EXPECT_EQ(item.file(), dir / "config/autostart/app.pellix.PellixDava.desktop");
-        EXPECT_NE(contentsOf(item.file()).find("Exec=\"/home/u/Apps/Pellix Dava.AppImage\"\n"),
+        EXPECT_NE(contentsOf(item.file()).find("Exec=\"" + appImage.string() + "\"\n"),
                   std::string::npos);
     }
     ScopedEnv noImage("APPIMAGE", std::nullopt);

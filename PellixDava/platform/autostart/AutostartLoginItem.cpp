@@ -2,27 +2,12 @@
 
 #include "PellixDava/model/Identity.hpp"
 #include "PellixDava/platform/autostart/DesktopEntry.hpp"
+#include "PellixDava/platform/desktop/ProgramCopy.hpp"
 #include "PellixKit/base/UserDirs.hpp"
 #include "PellixKit/store/AtomicFile.hpp"
 #include "PellixKit/store/WholeFile.hpp"
 
-#include <cstdlib>
-#include <system_error>
-
 namespace pellix::app {
-
-namespace {
-
-std::filesystem::path thisCopy() {
-    if (const char* image = std::getenv("APPIMAGE"); image != nullptr && *image != '\0') {
-        return image;
-    }
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path{} : path;
-}
-
-} // namespace
 
 AutostartLoginItem::AutostartLoginItem(const std::filesystem::path& directory,
                                        std::filesystem::path program)
@@ -30,7 +15,7 @@ AutostartLoginItem::AutostartLoginItem(const std::filesystem::path& directory,
       program_(std::move(program)) {}
 
 AutostartLoginItem AutostartLoginItem::standard() {
-    return AutostartLoginItem(UserDirs::configHome() / "autostart", thisCopy());
+    return AutostartLoginItem(UserDirs::configHome() / "autostart", ProgramCopy::current().program);
 }
 
 LoginItem::Status AutostartLoginItem::status() const {

@@ -71,6 +71,14 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(QLatin1String(bundleIdentifier));
     QApplication::setOrganizationDomain(QStringLiteral("pellix.app"));
     QGuiApplication::setDesktopFileName(QLatin1String(bundleIdentifier));
+    // Help needs no display: it is answered before Qt looks for one. Anything else waits until
+    // Qt has taken its own options out.
+    if (const auto early = CommandLine::parse(std::vector<std::string>(argv + 1, argv + argc),
+                                              std::filesystem::current_path());
+        std::holds_alternative<Usage>(early) && std::get<Usage>(early).help) {
+        std::fputs(std::get<Usage>(early).text.c_str(), stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // Termination and Ctrl+C end the event loop like "Quit Pellix Dava", with status 0.

@@ -61,6 +61,16 @@ TEST(AppStart, HelpAndUnknownOptions) {
     ChildProcess help(QStringLiteral(PELLIX_APP_PROGRAM), {QStringLiteral("--help")}, alone(home));
     EXPECT_EQ(help.finish(), 0);
     EXPECT_TRUE(help.process().readAllStandardOutput().startsWith("usage: PellixDava [FILE...]\n"));
+    // Help is there on a machine with no display at all, where Qt would abort.
+    auto noDisplay = alone(home);
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        noDisplay.remove(QLatin1String(name));
+    }
+    ChildProcess bareHelp(QStringLiteral(PELLIX_APP_PROGRAM), {QStringLiteral("--help")},
+                          noDisplay);
+    EXPECT_EQ(bareHelp.finish(), 0);
+    EXPECT_TRUE(
+        bareHelp.process().readAllStandardOutput().startsWith("usage: PellixDava [FILE...]\n"));
     ChildProcess unknown(QStringLiteral(PELLIX_APP_PROGRAM), {QStringLiteral("--uplaod")},
                          alone(home));
     EXPECT_EQ(unknown.finish(), 2);

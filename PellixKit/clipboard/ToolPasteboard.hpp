@@ -1,7 +1,7 @@
 #pragma once
 
+#include "PellixKit/base/Environment.hpp"
 #include "PellixKit/clipboard/Pasteboard.hpp"
-#include "pellix-dava/Environment.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-namespace pellix::cli {
+namespace pellix {
 
 // The desktop clipboard reached through the standard command-line tools: a process that
-// ends cannot keep serving a clipboard itself on X11 or Wayland, but wl-copy and xclip can.
+// ends cannot keep serving a clipboard itself on X11 or Wayland, but wl-copy and xclip can;
+// nor does a Wayland client without a focused window get to read or own it, but the tools
+// find their way.
 // Wayland when WAYLAND_DISPLAY is set and wl-paste is found; X11 with xclip when DISPLAY is
 // set, or xsel (text only) when xclip is missing; otherwise there is no clipboard: reading
 // gives nothing, writing does nothing, and unreachable() says why. The tools get the
@@ -54,4 +56,4 @@ class ToolPasteboard final : public Pasteboard {
     std::optional<std::string> unreachable_;
 };
 
-} // namespace pellix::cli
+} // namespace pellix

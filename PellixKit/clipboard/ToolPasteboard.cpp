@@ -1,11 +1,11 @@
-#include "pellix-dava/ToolPasteboard.hpp"
+#include "PellixKit/clipboard/ToolPasteboard.hpp"
 
+#include "PellixKit/base/ChildProcess.hpp"
 #include "PellixKit/clipboard/CopiedFiles.hpp"
-#include "pellix-dava/ChildProcess.hpp"
 
 #include <algorithm>
 
-namespace pellix::cli {
+namespace pellix {
 
 namespace {
 
@@ -195,4 +195,4 @@ void ToolPasteboard::replace(std::string_view text) {
     }
 }
 
-} // namespace pellix::cli
+} // namespace pellix

@@ -1,4 +1,4 @@
-#include "pellix-dava/ToolPasteboard.hpp"
+#include "PellixKit/clipboard/ToolPasteboard.hpp"
 
 #include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace pellix::cli {
+namespace pellix {
 namespace {
 
 using Backend = ToolPasteboard::Backend;
@@ -106,4 +106,4 @@ TEST(ToolPasteboard, TheKeyReachesNoClipboardTool) {
 }
 
 } // namespace
-} // namespace pellix::cli
+} // namespace pellix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PellixKit/base/ChildProcess.hpp"
 #include "PellixKit/base/Environment.hpp"
 #include "PellixKit/clipboard/Pasteboard.hpp"
 
@@ -48,12 +49,16 @@ class ToolPasteboard final : public Pasteboard {
     void replace(std::string_view text);
     bool write(const std::vector<std::string>& arguments, std::string_view text);
     std::optional<std::filesystem::path> program(std::string_view name) const;
+    // Whether the owner stayed silent so recently that asking again would only wait again.
+    bool quiet() const;
+    void heard(const ChildProcess::Output& output);
 
     Environment environment_;
     std::chrono::milliseconds patience_;
     Backend backend_;
     bool clearPending_ = false;
     std::optional<std::string> unreachable_;
+    std::optional<std::chrono::steady_clock::time_point> quietUntil_;
 };
 
 } // namespace pellix

@@ -1,5 +1,7 @@
 #include "PellixKit/clipboard/ToolPasteboard.hpp"
 
+#include "PellixKit/clipboard/Clipboard.hpp"
+
 #include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
 
@@ -104,6 +106,56 @@ TEST(ToolPasteboard, TheKeyReachesNoClipboardTool) {
     EXPECT_EQ(calls.find(key), std::string::npos) << calls;
     EXPECT_EQ(calls.find("PELLIX_TOKEN"), std::string::npos) << calls;
 }
+
+struct SilenceCase {
+    const char* what;
+    // What the stand-in wl-paste does for a listing and for a read; "" for stay silent.
+    const char* listing;
+    const char* reading;
+    // The questions it was asked before the pasteboard stopped asking.
+    const char* asked;
+};
+
+void PrintTo(const SilenceCase& silence, std::ostream* out) {
+    *out << silence.what;
+}
+
+class OwnerSilence : public ::testing::TestWithParam<SilenceCase> {};
+
+// Reading the clipboard (files, then a PNG, then a TIFF) asks several questions, on the
+// application's event loop among others: an owner that does not answer holds it up once.
+TEST_P(OwnerSilence, IsWaitedForOnceInOneReading) {
+    testing::TempDir bin;
+    const auto log = bin / "asked.log";
+    const auto answer = [](const char* what) {
+        return *what == '\0' ? std::string("exec sleep 60") : std::string(what);
+    };
+    std::ofstream(bin / "wl-paste") << "#!/bin/sh\n"
+                                       "echo \"$*\" >> '"
+                                    << log.string() << "'\n"
+                                    << "case \"$*\" in\n"
+                                    << "--list-types) " << answer(GetParam().listing) << " ;;\n"
+                                    << "*) " << answer(GetParam().reading) << " ;;\n"
+                                    << "esac\n";
+    std::ofstream(bin / "wl-copy") << "#!/bin/sh\n";
+    for (const char* name : {"wl-paste", "wl-copy"}) {
+        std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+    }
+    ToolPasteboard pasteboard(
+        Environment{{"PATH", bin.path().string() + ":/usr/bin:/bin"}, {"WAYLAND_DISPLAY", "w"}},
+        std::chrono::seconds(1));
+
+    EXPECT_TRUE(Clipboard::anything(pasteboard, Date{}).empty());
+    EXPECT_EQ(testing::contentsOf(log), GetParam().asked);
+    EXPECT_EQ(pasteboard.unreachable(), "the clipboard did not answer");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboard, OwnerSilence,
+    ::testing::Values(SilenceCase{"Listing", "", "", "--list-types\n"},
+                      SilenceCase{"Reading", "printf 'text/uri-list\\nimage/png\\n'", "",
+                                  "--list-types\n--no-newline --type text/uri-list\n"}),
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return info.param.what; });
 
 } // namespace
 } // namespace pellix

@@ -1,5 +1,6 @@
 #include "PellixDava/app/App.hpp"
 
+#include "PellixDava/app/PasteboardChoice.hpp"
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
 #include "PellixDava/ui/QtToastPanel.hpp"
@@ -20,14 +21,19 @@ UploaderFactory sharedSessionUploaders() {
         };
 }
 
+std::unique_ptr<Pasteboard> desktopPasteboard() {
+    return PasteboardChoice::make(QGuiApplication::platformName().toStdString(),
+                                  Environment::current(), *QGuiApplication::clipboard());
+}
+
 } // namespace
 
 App::App(MainQueue& queue, Notifications& notifications, SettingsStore settings, Log& log)
-    : queue_(queue), notifications_(notifications), log_(log),
-      pasteboard_(*QGuiApplication::clipboard()), loginItem_(AutostartLoginItem::standard()),
-      keyFile_(settings.keyFile().url()), toasts_(makeToasts()),
+    : queue_(queue), notifications_(notifications), log_(log), pasteboard_(desktopPasteboard()),
+      loginItem_(AutostartLoginItem::standard()), keyFile_(settings.keyFile().url()),
+      toasts_(makeToasts()),
       model_(
-          Model::make(ModelPorts{std::move(settings), queue, pasteboard_, loginItem_, browser_,
+          Model::make(ModelPorts{std::move(settings), queue, *pasteboard_, loginItem_, browser_,
                                  *toasts_, log, clock_, notifications, sharedSessionUploaders()})),
       settingsWindow_(*model_, keyFile_, screens_),
       menu_(*model_, updater_, clock_, [this] { showSettings({}); }),

@@ -8,13 +8,13 @@
 #include "PellixDava/model/Notifications.hpp"
 #include "PellixDava/platform/autostart/AutostartLoginItem.hpp"
 #include "PellixDava/qt/QtBrowser.hpp"
-#include "PellixDava/qt/QtPasteboard.hpp"
 #include "PellixDava/qt/QtScreens.hpp"
 #include "PellixDava/ui/MenuContent.hpp"
 #include "PellixDava/ui/SettingsWindow.hpp"
 #include "PellixDava/ui/TrayHostWait.hpp"
 #include "PellixDava/ui/TrayIcon.hpp"
 #include "PellixKit/base/Clock.hpp"
+#include "PellixKit/clipboard/Pasteboard.hpp"
 #include "PellixKit/store/SettingsStore.hpp"
 
 #include <filesystem>
@@ -50,7 +50,7 @@ class App {
     MainQueue& queue_;
     Notifications& notifications_;
     Log& log_;
-    QtPasteboard pasteboard_;
+    std::unique_ptr<Pasteboard> pasteboard_;
     QtBrowser browser_;
     SystemClock clock_;
     AutostartLoginItem loginItem_;

@@ -1,9 +1,9 @@
 // A second process for the desktop tests, as the desktop sees an application: a window that
 // holds the focus ("holder"), a toast on X11 ("x11-toast"), toasts through the desktop's
-// notification service ("notify"), the settings window ("settings"), the clipboard as
-// the application reads and writes it ("clipboard TEXT"), or the tray application's upload
-// of the clipboard ("upload-clipboard NAMES…"). It reports on standard output, one line per event,
-// takes commands from standard input, one per line, and ends when that is closed.
+// notification service ("notify"), the settings window ("settings"), the clipboard as the
+// application reads and writes it ("clipboard TEXT"), or the tray application's upload of
+// the clipboard ("upload-clipboard NAMES…"). It reports on standard output, one line per
+// event, takes commands on standard input, one per line, and ends when that is closed.
 #include "PellixDava/app/PasteboardChoice.hpp"
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
@@ -147,7 +147,7 @@ int children() {
 // The clipboard as the tray application has it: no window, so never the keyboard focus nor
 // an input event, and the pasteboard the application chooses. Each "upload" uploads what
 // the clipboard holds to a scripted service that stores it under the next of `uploads`
-// (names apart by spaces), then says what was sent, the links and how many child processes
+// (names separated by spaces), then says what was sent, the links and how many child processes
 // are left.
 int uploadClipboard(const std::vector<std::string>& uploads) {
     say("platform " + QGuiApplication::platformName().toStdString());

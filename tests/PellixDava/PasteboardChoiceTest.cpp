@@ -1,13 +1,12 @@
 #include "PellixDava/app/PasteboardChoice.hpp"
 
 #include "PellixKit/clipboard/ToolPasteboard.hpp"
+#include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
 
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 namespace pellix::app {
 namespace {
@@ -28,8 +27,7 @@ class PasteboardChoiceTable : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(PasteboardChoiceTable, TakesWlClipboardOnlyUnderQtsWaylandPlatform) {
     testing::TempDir bin;
     for (const auto& name : GetParam().tools) {
-        std::ofstream(bin / name) << "#!/bin/sh\n";
-        std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+        testing::writeProgram(bin / name, "");
     }
     // Both sessions are there, as under XWayland: only the platform decides.
     const Environment environment{

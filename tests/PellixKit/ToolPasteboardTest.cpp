@@ -26,8 +26,7 @@ class BackendChoice : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(BackendChoice, FollowsTheSessionAndTheToolsFound) {
     testing::TempDir bin;
     for (const auto& name : GetParam().tools) {
-        std::ofstream(bin / name) << "#!/bin/sh\n";
-        std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+        testing::writeProgram(bin / name, "");
     }
     // A non-executable decoy earlier in PATH must not count.
     testing::TempDir decoys;
@@ -80,16 +79,14 @@ TEST(ToolPasteboard, TheKeyReachesNoClipboardTool) {
     const std::string key = "pk-clipboard-leak-check-5e1f";
     testing::TempDir bin;
     const auto log = bin / "calls.log";
-    std::ofstream(bin / "xclip") << "#!/bin/sh\n"
-                                    "{ printf 'ARGV'; printf ' %s' \"$@\"; echo; env; } >> '"
-                                 << log.string()
-                                 << "'\n"
-                                    "case \"$*\" in\n"
-                                    "*TARGETS*) printf 'image/png\\ntext/uri-list\\n' ;;\n"
-                                    "*-o*) printf 'file:///nowhere\\n' ;;\n"
-                                    "*) cat > /dev/null ;;\n"
-                                    "esac\n";
-    std::filesystem::permissions(bin / "xclip", std::filesystem::perms::owner_all);
+    testing::writeProgram(bin / "xclip", "{ printf 'ARGV'; printf ' %s' \"$@\"; echo; env; } >> '" +
+                                             log.string() +
+                                             "'\n"
+                                             "case \"$*\" in\n"
+                                             "*TARGETS*) printf 'image/png\\ntext/uri-list\\n' ;;\n"
+                                             "*-o*) printf 'file:///nowhere\\n' ;;\n"
+                                             "*) cat > /dev/null ;;\n"
+                                             "esac\n");
     ToolPasteboard pasteboard(Environment{{"PATH", bin.path().string() + ":/usr/bin:/bin"},
                                           {"DISPLAY", ":0"},
                                           {"PELLIX_TOKEN", key}});
@@ -130,17 +127,11 @@ TEST_P(OwnerSilence, IsWaitedForOnceInOneReading) {
     const auto answer = [](const char* what) {
         return *what == '\0' ? std::string("exec sleep 60") : std::string(what);
     };
-    std::ofstream(bin / "wl-paste") << "#!/bin/sh\n"
-                                       "echo \"$*\" >> '"
-                                    << log.string() << "'\n"
-                                    << "case \"$*\" in\n"
-                                    << "--list-types) " << answer(GetParam().listing) << " ;;\n"
-                                    << "*) " << answer(GetParam().reading) << " ;;\n"
-                                    << "esac\n";
-    std::ofstream(bin / "wl-copy") << "#!/bin/sh\n";
-    for (const char* name : {"wl-paste", "wl-copy"}) {
-        std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
-    }
+    const std::string script = "echo \"$*\" >> '" + log.string() + "'\n" + "case \"$*\" in\n" +
+                               "--list-types) " + answer(GetParam().listing) + " ;;\n" + "*) " +
+                               answer(GetParam().reading) + " ;;\n" + "esac\n";
+    testing::writeProgram(bin / "wl-paste", script);
+    testing::writeProgram(bin / "wl-copy", "");
     ToolPasteboard pasteboard(
         Environment{{"PATH", bin.path().string() + ":/usr/bin:/bin"}, {"WAYLAND_DISPLAY", "w"}},
         std::chrono::seconds(1));

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "PellixKit/base/Environment.hpp"
 #include "PellixKit/clipboard/Pasteboard.hpp"
 #include "PellixKit/net/HttpSession.hpp"
-#include "pellix-dava/Environment.hpp"
 #include "pellix-dava/Streams.hpp"
 
 #include <exception>

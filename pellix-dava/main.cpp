@@ -1,9 +1,9 @@
+#include "PellixKit/base/Environment.hpp"
+#include "PellixKit/clipboard/ToolPasteboard.hpp"
 #include "PellixKit/net/HttpSession.hpp"
 #include "pellix-dava/CommandLine.hpp"
-#include "pellix-dava/Environment.hpp"
 #include "pellix-dava/Interruption.hpp"
 #include "pellix-dava/Streams.hpp"
-#include "pellix-dava/ToolPasteboard.hpp"
 
 #include <csignal>
 #include <string>
@@ -12,6 +12,8 @@
 
 int main(int argc, char** argv) {
     using namespace pellix::cli;
+    using pellix::Environment;
+    using pellix::ToolPasteboard;
     // A closed output pipe or a clipboard tool that went away shows as a failed write.
     std::signal(SIGPIPE, SIG_IGN);
     const Streams streams = Streams::of(STDOUT_FILENO, STDERR_FILENO);

@@ -1,5 +1,6 @@
 #include "PellixDava/app/App.hpp"
 
+#include "PellixDava/app/PasteboardChoice.hpp"
 #include "PellixDava/model/Mover.hpp"
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/model/PortableCopy.hpp"
@@ -36,12 +37,17 @@ bool moveToTrash(const std::filesystem::path& path) {
     return QFile::moveToTrash(QString::fromStdString(path.string()));
 }
 
+std::unique_ptr<Pasteboard> desktopPasteboard() {
+    return PasteboardChoice::make(QGuiApplication::platformName().toStdString(),
+                                  Environment::current(), *QGuiApplication::clipboard());
+}
+
 } // namespace
 
 App::App(MainQueue& queue, Notifications& notifications, SettingsStore settings, Log& log)
-    : queue_(queue), notifications_(notifications), log_(log),
-      pasteboard_(*QGuiApplication::clipboard()), loginItem_(AutostartLoginItem::standard()),
-      keyFile_(settings.keyFile().url()), settings_(settings),
+    : queue_(queue), notifications_(notifications), log_(log), pasteboard_(desktopPasteboard()),
+      loginItem_(AutostartLoginItem::standard()), keyFile_(settings.keyFile().url()),
+      settings_(settings),
       updates_(Updates::make(UpdatesPorts{
           queue, HttpSession::shared(), settings, updateWindow_, browser_, log,
           UpdateSource::built(), PortableCopy::current(),
@@ -49,7 +55,7 @@ App::App(MainQueue& queue, Notifications& notifications, SettingsStore settings,
           moveToTrash, [] { QCoreApplication::quit(); }})),
       toasts_(makeToasts()),
       model_(
-          Model::make(ModelPorts{std::move(settings), queue, pasteboard_, loginItem_, browser_,
+          Model::make(ModelPorts{std::move(settings), queue, *pasteboard_, loginItem_, browser_,
                                  *toasts_, log, clock_, notifications, sharedSessionUploaders()})),
       settingsWindow_(*model_, keyFile_, screens_),
       menu_(*model_, *updates_, clock_, [this] { showSettings({}); }),

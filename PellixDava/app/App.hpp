@@ -8,7 +8,6 @@
 #include "PellixDava/model/Updates.hpp"
 #include "PellixDava/platform/autostart/AutostartLoginItem.hpp"
 #include "PellixDava/qt/QtBrowser.hpp"
-#include "PellixDava/qt/QtPasteboard.hpp"
 #include "PellixDava/qt/QtScreens.hpp"
 #include "PellixDava/ui/MenuContent.hpp"
 #include "PellixDava/ui/SettingsWindow.hpp"
@@ -16,6 +15,7 @@
 #include "PellixDava/ui/TrayIcon.hpp"
 #include "PellixDava/ui/UpdateWindow.hpp"
 #include "PellixKit/base/Clock.hpp"
+#include "PellixKit/clipboard/Pasteboard.hpp"
 #include "PellixKit/store/SettingsStore.hpp"
 
 #include <filesystem>
@@ -52,7 +52,7 @@ class App {
     MainQueue& queue_;
     Notifications& notifications_;
     Log& log_;
-    QtPasteboard pasteboard_;
+    std::unique_ptr<Pasteboard> pasteboard_;
     QtBrowser browser_;
     SystemClock clock_;
     AutostartLoginItem loginItem_;

@@ -3,6 +3,8 @@
 #include "tests/PellixDava/ChildProcess.hpp"
 #include "tests/PellixDava/EventLoop.hpp"
 #include "tests/PellixDava/HeadlessSway.hpp"
+#include "tests/PellixDava/QtPrinting.hpp"
+#include "tests/support/TempDir.hpp"
 
 #include <QBuffer>
 #include <QDeadlineTimer>
@@ -10,6 +12,8 @@
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 namespace pellix::testing {
 namespace {
@@ -149,6 +153,68 @@ TEST_F(ClipboardOnWayland, TextItWritesIsWhatOtherProgramsPaste) {
     EXPECT_TRUE(processEventsUntil([&] { return pasted() == links; }, patience))
         << pasted().toStdString();
     EXPECT_EQ(app->finish(), 0);
+}
+
+struct Uploaded {
+    const char* type;
+    QByteArray bytes;
+    // The names the service stores it under, and what the upload must carry.
+    QString names;
+    std::vector<QByteArray> sent;
+    QString message;
+};
+
+// The tray application has no window, so neither the keyboard focus nor a key press: it
+// reads what other programs copy and puts the links in its place all the same, and the
+// links stay there once it has ended.
+TEST_F(ClipboardOnWayland, TheTrayApplicationUploadsItWithoutAWindow) {
+    need({QStringLiteral("wl-copy"), QStringLiteral("wl-paste")});
+    TempDir files;
+    std::ofstream(files / "b c.txt") << "the first file";
+    std::ofstream(files / "\xc3\xa9t\xc3\xa9.txt") << "the second file";
+    const QByteArray folder = "file://" + QByteArray::fromStdString(files.path().string()) + "/";
+    const std::vector<Uploaded> table{
+        {"image/png", png(), QStringLiteral("P1.png"), {png()}, QStringLiteral("Link copied.")},
+        {"text/uri-list",
+         "# two files\r\n" + folder + "b%20c.txt\r\n" + folder + "%C3%A9t%C3%A9.txt\r\n",
+         QStringLiteral("F1 F2"),
+         {"the first file", "the second file"},
+         QStringLiteral("2 links copied.")}};
+
+    ASSERT_TRUE(copy(QString::fromLatin1(table.front().type), table.front().bytes));
+    QStringList arguments{QStringLiteral("upload-clipboard")};
+    for (const auto& copied : table) {
+        arguments << copied.names;
+    }
+    auto app = std::make_unique<ChildProcess>(helper, arguments, compositor_.environment());
+    ASSERT_EQ(app->line(QStringLiteral("platform ")), QStringLiteral("platform wayland"));
+    ASSERT_EQ(app->line(QStringLiteral("pasteboard ")), QStringLiteral("pasteboard tools"));
+    QString links;
+    for (std::size_t index = 0; index < table.size(); ++index) {
+        const auto& copied = table[index];
+        SCOPED_TRACE(copied.type);
+        if (index > 0) {
+            ASSERT_TRUE(copy(QString::fromLatin1(copied.type), copied.bytes));
+        }
+        app->process().write("upload\n");
+        const auto sent = app->line(QStringLiteral("sent "), patience);
+        ASSERT_TRUE(sent);
+        const QByteArray body = QByteArray::fromHex(sent->mid(5).toLatin1());
+        for (const auto& part : copied.sent) {
+            EXPECT_TRUE(body.contains(part)) << part.toStdString();
+        }
+        EXPECT_EQ(app->line(QStringLiteral("message ")),
+                  QStringLiteral("message ") + copied.message);
+        const auto stored = app->line(QStringLiteral("links "));
+        ASSERT_TRUE(stored);
+        links = stored->mid(6).replace(u' ', u'\n');
+        // wl-copy serves the links from a process of its own, not a child left to reap.
+        EXPECT_EQ(app->line(QStringLiteral("children ")), QStringLiteral("children 0"));
+        EXPECT_EQ(pasted(), links);
+    }
+    EXPECT_EQ(app->finish(), 0);
+    app.reset();
+    EXPECT_EQ(pasted(), links);
 }
 
 } // namespace

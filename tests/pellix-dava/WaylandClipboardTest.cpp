@@ -1,6 +1,6 @@
 // The real Wayland clipboard, through wl-copy and wl-paste, under a headless compositor.
-#include "pellix-dava/ChildProcess.hpp"
-#include "pellix-dava/ToolPasteboard.hpp"
+#include "PellixKit/base/ChildProcess.hpp"
+#include "PellixKit/clipboard/ToolPasteboard.hpp"
 #include "tests/pellix-dava/MultipartBody.hpp"
 #include "tests/pellix-dava/ToolProcess.hpp"
 #include "tests/support/FixtureServer.hpp"

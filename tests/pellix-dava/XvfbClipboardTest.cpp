@@ -1,6 +1,6 @@
 // The real X11 clipboard, through xclip, on a private Xvfb display.
-#include "pellix-dava/ChildProcess.hpp"
-#include "pellix-dava/ToolPasteboard.hpp"
+#include "PellixKit/base/ChildProcess.hpp"
+#include "PellixKit/clipboard/ToolPasteboard.hpp"
 #include "tests/pellix-dava/ToolProcess.hpp"
 #include "tests/support/FixtureServer.hpp"
 #include "tests/support/TempDir.hpp"

@@ -39,4 +39,9 @@ void writeRaw(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+void writeProgram(const std::filesystem::path& path, const std::string& script) {
+    writeRaw(path, "#!/bin/sh\n" + script);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
 } // namespace pellix::testing

@@ -21,4 +21,7 @@ std::string contentsOf(const std::filesystem::path& path);
 // Creates the parent directories and writes `bytes` as the whole file.
 void writeRaw(const std::filesystem::path& path, const std::string& bytes);
 
+// A shell script at `path` that its owner may run, standing in for a program.
+void writeProgram(const std::filesystem::path& path, const std::string& script);
+
 } // namespace pellix::testing

@@ -1,9 +1,11 @@
 // A second process for the desktop tests, as the desktop sees an application: a window that
 // holds the focus ("holder"), a toast on X11 ("x11-toast"), toasts through the desktop's
 // notification service ("notify"), the settings window ("settings"), the clipboard as the
-// application reads and writes it ("clipboard TEXT"), or the update window offering a release
-// ("update-window"). It reports on
-// standard output, one line per event, and ends when its standard input is closed.
+// application reads and writes it ("clipboard TEXT"), the tray application's upload of the
+// clipboard ("upload-clipboard NAMES…"), or the update window offering a release
+// ("update-window"). It reports on standard output, one line per event, takes commands on
+// standard input, one per line, and ends when that is closed.
+#include "PellixDava/app/PasteboardChoice.hpp"
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
 #include "PellixDava/qt/QtMainQueue.hpp"
@@ -11,6 +13,7 @@
 #include "PellixDava/qt/QtScreens.hpp"
 #include "PellixDava/ui/SettingsWindow.hpp"
 #include "PellixDava/ui/UpdateWindow.hpp"
+#include "PellixKit/clipboard/ToolPasteboard.hpp"
 #include "tests/PellixDava/EventLoop.hpp"
 #include "tests/PellixDava/helper/ReportingPanel.hpp"
 #include "tests/PellixDava/model/ModelRig.hpp"
@@ -23,10 +26,17 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <unistd.h>
 
 namespace pellix::testing {
 namespace {
+
+// What a mode does with a line of standard input.
+std::function<void(const std::string&)> command = [](const std::string&) {};
 
 void say(const std::string& line) {
     std::puts(line.c_str());
@@ -136,6 +146,77 @@ int showUpdateWindow() {
     return QApplication::exec();
 }
 
+// The processes whose parent this one is, zombies included.
+int children() {
+    int count = 0;
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
+    while (const dirent* entry = proc ? ::readdir(proc.get()) : nullptr) {
+        std::ifstream status(std::string("/proc/") + entry->d_name + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("PPid:", 0) == 0) {
+                count += std::stoi(line.substr(5)) == ::getpid();
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+// The clipboard as the tray application has it: no window, so never the keyboard focus nor
+// an input event, and the pasteboard the application chooses. Each "upload" uploads what
+// the clipboard holds to a scripted service that stores it under the next of `uploads`
+// (names separated by spaces), then says what was sent, the links and how many child processes
+// are left.
+int uploadClipboard(const std::vector<std::string>& uploads) {
+    say("platform " + QGuiApplication::platformName().toStdString());
+    const auto pasteboard =
+        app::PasteboardChoice::make(QGuiApplication::platformName().toStdString(),
+                                    Environment::current(), *QGuiApplication::clipboard());
+    say(std::string("pasteboard ") +
+        (dynamic_cast<const ToolPasteboard*>(pasteboard.get()) ? "tools" : "qt"));
+    ModelRig rig;
+    rig.server.respond(200, ModelRig::limitsAnswer(1'000'000));
+    std::vector<std::vector<std::string>> stored;
+    for (const auto& upload : uploads) {
+        std::istringstream words(upload);
+        std::vector<std::string> names;
+        for (std::string name; words >> name;) {
+            names.push_back(name);
+        }
+        rig.server.respond(201, rig.filesAnswer(names));
+        stored.push_back(std::move(names));
+    }
+    const auto model = app::Model::make(app::ModelPorts{
+        rig.store(), rig.queue, *pasteboard, rig.loginItem, rig.browser, rig.toasts, rig.log,
+        rig.clock, rig.notifications,
+        [session = rig.session](const Url& host, const std::optional<std::string>& key) {
+            return Uploader(host, key, session);
+        }});
+    rig.queue.advance(std::chrono::seconds(1));
+    std::size_t done = 0;
+    command = [&](const std::string& line) {
+        if (line != "upload" || done == stored.size()) {
+            return;
+        }
+        const auto& names = stored[done++];
+        const auto before = rig.requestsTo("/upload").size();
+        model->uploadClipboard();
+        rig.queue.runUntilIdle();
+        const auto sent = rig.requestsTo("/upload");
+        say("sent " + (sent.size() > before
+                           ? QByteArray::fromStdString(sent.back().body).toHex().toStdString()
+                           : std::string("nothing")));
+        say("message " + ModelRig::messageOf(*model));
+        std::string links;
+        for (const auto& name : names) {
+            links += (links.empty() ? "" : " ") + rig.storedUrl(name);
+        }
+        say("links " + links);
+        say("children " + std::to_string(children()));
+    };
+    return QApplication::exec();
+}
+
 } // namespace
 } // namespace pellix::testing
 
@@ -145,11 +226,20 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
-        char buffer[64];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+    std::string pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&input, &pending] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
             input.setEnabled(false);
             QCoreApplication::exit(0);
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            command(line);
         }
     });
     // However a test goes wrong, this process does not outlive it by much.
@@ -175,8 +265,12 @@ int main(int argc, char** argv) {
     if (mode == "update-window") {
         return showUpdateWindow();
     }
+    if (mode == "upload-clipboard") {
+        return uploadClipboard(std::vector<std::string>(argv + 2, argv + argc));
+    }
     std::fprintf(stderr,
-                 "usage: %s holder|x11-toast|notify|settings|clipboard TEXT|update-window\n",
+                 "usage: %s holder|x11-toast|notify|settings|clipboard TEXT|update-window|"
+                 "upload-clipboard NAMES...\n",
                  argv[0]);
     return 64;
 }

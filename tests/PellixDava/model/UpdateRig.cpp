@@ -33,8 +33,9 @@ std::string sha256(const std::string& bytes) {
     return text;
 }
 
-void writeProgram(const fs::path& path, const std::string& says) {
-    writeRaw(path, "#!/bin/sh\necho '" + says + "'\n");
+// A stand-in copy of the program that says which release it is; everyone may run it.
+void writeSayingProgram(const fs::path& path, const std::string& says) {
+    writeProgram(path, "echo '" + says + "'\n");
     fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
 }
@@ -76,13 +77,13 @@ fs::path UpdateRig::makeCopy(Kind kind) {
     const fs::path apps = dir / "Apps";
     fs::create_directories(apps);
     if (kind == Kind::folder) {
-        writeProgram(apps / "PellixDava" / "PellixDava", "old");
+        writeSayingProgram(apps / "PellixDava" / "PellixDava", "old");
         writeRaw(apps / "PellixDava" / "qt.conf", "[Paths]\n");
         fs::permissions(apps / "PellixDava",
                         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
         location = apps / "PellixDava";
     } else {
-        writeProgram(apps / "PellixDava.AppImage", "old");
+        writeSayingProgram(apps / "PellixDava.AppImage", "old");
         location = apps / "PellixDava.AppImage";
     }
     return *location;
@@ -93,7 +94,7 @@ Release UpdateRig::release(Kind kind, const std::string& version, const std::str
     const fs::path staging = dir / ("release-" + version);
     std::string file;
     if (kind == Kind::folder) {
-        writeProgram(staging / "PellixDava" / "PellixDava", "new " + version);
+        writeSayingProgram(staging / "PellixDava" / "PellixDava", "new " + version);
         writeRaw(staging / "PellixDava" / "qt.conf", "[Paths]\n");
         shell("tar -czf '" + (staging / "release.tar.gz").string() + "' -C '" + staging.string() +
               "' PellixDava");

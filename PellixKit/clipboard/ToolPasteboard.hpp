@@ -1,7 +1,8 @@
 #pragma once
 
+#include "PellixKit/base/ChildProcess.hpp"
+#include "PellixKit/base/Environment.hpp"
 #include "PellixKit/clipboard/Pasteboard.hpp"
-#include "pellix-dava/Environment.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -9,10 +10,12 @@
 #include <string>
 #include <vector>
 
-namespace pellix::cli {
+namespace pellix {
 
 // The desktop clipboard reached through the standard command-line tools: a process that
-// ends cannot keep serving a clipboard itself on X11 or Wayland, but wl-copy and xclip can.
+// ends cannot keep serving a clipboard itself on X11 or Wayland, but wl-copy and xclip can;
+// nor does a Wayland client without a focused window get to read or own it, but the tools
+// find their way.
 // Wayland when WAYLAND_DISPLAY is set and wl-paste is found; X11 with xclip when DISPLAY is
 // set, or xsel (text only) when xclip is missing; otherwise there is no clipboard: reading
 // gives nothing, writing does nothing, and unreachable() says why. The tools get the
@@ -46,12 +49,16 @@ class ToolPasteboard final : public Pasteboard {
     void replace(std::string_view text);
     bool write(const std::vector<std::string>& arguments, std::string_view text);
     std::optional<std::filesystem::path> program(std::string_view name) const;
+    // Whether the owner stayed silent so recently that asking again would only wait again.
+    bool quiet() const;
+    void heard(const ChildProcess::Output& output);
 
     Environment environment_;
     std::chrono::milliseconds patience_;
     Backend backend_;
     bool clearPending_ = false;
     std::optional<std::string> unreachable_;
+    std::optional<std::chrono::steady_clock::time_point> quietUntil_;
 };
 
-} // namespace pellix::cli
+} // namespace pellix

@@ -1,4 +1,4 @@
-#include "pellix-dava/ChildProcess.hpp"
+#include "PellixKit/base/ChildProcess.hpp"
 
 #include "PellixKit/base/FileDescriptor.hpp"
 
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace pellix::cli {
+namespace pellix {
 
 namespace {
 
@@ -281,4 +281,4 @@ bool ChildProcess::write(const std::filesystem::path& program,
     return child.wait(patience) == 0;
 }
 
-} // namespace pellix::cli
+} // namespace pellix

@@ -1,10 +1,10 @@
-#include "pellix-dava/Environment.hpp"
+#include "PellixKit/base/Environment.hpp"
 
 #include <unistd.h>
 
 extern char** environ;
 
-namespace pellix::cli {
+namespace pellix {
 
 Environment Environment::current() {
     Environment environment;
@@ -78,4 +78,4 @@ std::optional<std::filesystem::path> Environment::findProgram(std::string_view n
     }
 }
 
-} // namespace pellix::cli
+} // namespace pellix

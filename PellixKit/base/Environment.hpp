@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-namespace pellix::cli {
+namespace pellix {
 
-// A snapshot of environment variables. The tool reads its variables from here, and the
-// clipboard tools it starts get exactly these, so tests can hand in their own.
+// A snapshot of environment variables. The programs read their variables from here, and the
+// helper programs they start get exactly these, so tests can hand in their own.
 class Environment {
   public:
     Environment() = default;
@@ -41,4 +41,4 @@ class Environment {
     std::map<std::string, std::string, std::less<>> values_;
 };
 
-} // namespace pellix::cli
+} // namespace pellix

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PellixKit/base/Bytes.hpp"
-#include "pellix-dava/Environment.hpp"
+#include "PellixKit/base/Environment.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-namespace pellix::cli {
+namespace pellix {
 
 // A helper program run without a shell, fed and read through pipes, never waited for
-// longer than a bound: a clipboard owner that does not answer must not hang the tool.
+// longer than a bound: a clipboard owner that does not answer must not hang the caller.
 // The child starts with no signal blocked and only descriptors 0, 1 and 2 open; what it
 // writes to standard error is discarded.
 class ChildProcess {
@@ -46,4 +46,4 @@ class ChildProcess {
                       std::string_view input, std::chrono::milliseconds patience);
 };
 
-} // namespace pellix::cli
+} // namespace pellix

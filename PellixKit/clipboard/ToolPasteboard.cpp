@@ -1,11 +1,10 @@
-#include "pellix-dava/ToolPasteboard.hpp"
+#include "PellixKit/clipboard/ToolPasteboard.hpp"
 
 #include "PellixKit/clipboard/CopiedFiles.hpp"
-#include "pellix-dava/ChildProcess.hpp"
 
 #include <algorithm>
 
-namespace pellix::cli {
+namespace pellix {
 
 namespace {
 
@@ -77,7 +76,24 @@ std::optional<std::filesystem::path> ToolPasteboard::program(std::string_view na
     return environment_.findProgram(name);
 }
 
+bool ToolPasteboard::quiet() const {
+    return quietUntil_ && std::chrono::steady_clock::now() < *quietUntil_;
+}
+
+void ToolPasteboard::heard(const ChildProcess::Output& output) {
+    // One reading of the clipboard asks for its types and contents several times (files,
+    // then a PNG, then a TIFF), and the caller may be an event loop: an owner that did not
+    // answer is given one patience, not one per question.
+    if (output.silent) {
+        quietUntil_ = std::chrono::steady_clock::now() + patience_;
+    }
+}
+
 std::vector<std::string> ToolPasteboard::types() {
+    if (quiet()) {
+        unreachable_ = std::string(silent);
+        return {};
+    }
     ChildProcess::Output listed;
     if (backend_ == Backend::wayland) {
         if (const auto paste = program("wl-paste")) {
@@ -90,6 +106,7 @@ std::vector<std::string> ToolPasteboard::types() {
                                       environment_, patience_);
         }
     }
+    heard(listed);
     // A failing tool is most often an empty clipboard; only silence means no answer.
     if (backend_ != Backend::none) {
         unreachable_ = listed.silent ? std::optional<std::string>(silent) : std::nullopt;
@@ -98,19 +115,24 @@ std::vector<std::string> ToolPasteboard::types() {
 }
 
 std::optional<Bytes> ToolPasteboard::read(std::string_view type) {
+    ChildProcess::Output output;
+    if (quiet()) {
+        return std::nullopt;
+    }
     if (backend_ == Backend::wayland) {
         if (const auto paste = program("wl-paste")) {
-            return ChildProcess::read(*paste, {"--no-newline", "--type", std::string(type)},
-                                      environment_, patience_);
+            output = ChildProcess::capture(*paste, {"--no-newline", "--type", std::string(type)},
+                                           environment_, patience_);
         }
     } else if (backend_ == Backend::xclip) {
         if (const auto xclip = program("xclip")) {
-            return ChildProcess::read(*xclip,
-                                      {"-selection", "clipboard", "-o", "-t", std::string(type)},
-                                      environment_, patience_);
+            output = ChildProcess::capture(
+                *xclip, {"-selection", "clipboard", "-o", "-t", std::string(type)}, environment_,
+                patience_);
         }
     }
-    return std::nullopt;
+    heard(output);
+    return std::move(output.bytes);
 }
 
 std::vector<std::string> ToolPasteboard::urls() {
@@ -195,4 +217,4 @@ void ToolPasteboard::replace(std::string_view text) {
     }
 }
 
-} // namespace pellix::cli
+} // namespace pellix

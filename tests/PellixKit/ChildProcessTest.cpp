@@ -1,4 +1,4 @@
-#include "pellix-dava/ChildProcess.hpp"
+#include "PellixKit/base/ChildProcess.hpp"
 
 #include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace pellix::cli {
+namespace pellix {
 namespace {
 
 using namespace std::chrono_literals;
@@ -82,4 +82,4 @@ TEST(ChildProcess, OnlyTheStartedProcessIsWaitedFor) {
 }
 
 } // namespace
-} // namespace pellix::cli
+} // namespace pellix

@@ -1,4 +1,6 @@
-#include "pellix-dava/ToolPasteboard.hpp"
+#include "PellixKit/clipboard/ToolPasteboard.hpp"
+
+#include "PellixKit/clipboard/Clipboard.hpp"
 
 #include "tests/support/Files.hpp"
 #include "tests/support/TempDir.hpp"
@@ -7,7 +9,7 @@
 
 #include <fstream>
 
-namespace pellix::cli {
+namespace pellix {
 namespace {
 
 using Backend = ToolPasteboard::Backend;
@@ -24,8 +26,7 @@ class BackendChoice : public ::testing::TestWithParam<ChoiceCase> {};
 TEST_P(BackendChoice, FollowsTheSessionAndTheToolsFound) {
     testing::TempDir bin;
     for (const auto& name : GetParam().tools) {
-        std::ofstream(bin / name) << "#!/bin/sh\n";
-        std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+        testing::writeProgram(bin / name, "");
     }
     // A non-executable decoy earlier in PATH must not count.
     testing::TempDir decoys;
@@ -78,16 +79,14 @@ TEST(ToolPasteboard, TheKeyReachesNoClipboardTool) {
     const std::string key = "pk-clipboard-leak-check-5e1f";
     testing::TempDir bin;
     const auto log = bin / "calls.log";
-    std::ofstream(bin / "xclip") << "#!/bin/sh\n"
-                                    "{ printf 'ARGV'; printf ' %s' \"$@\"; echo; env; } >> '"
-                                 << log.string()
-                                 << "'\n"
-                                    "case \"$*\" in\n"
-                                    "*TARGETS*) printf 'image/png\\ntext/uri-list\\n' ;;\n"
-                                    "*-o*) printf 'file:///nowhere\\n' ;;\n"
-                                    "*) cat > /dev/null ;;\n"
-                                    "esac\n";
-    std::filesystem::permissions(bin / "xclip", std::filesystem::perms::owner_all);
+    testing::writeProgram(bin / "xclip", "{ printf 'ARGV'; printf ' %s' \"$@\"; echo; env; } >> '" +
+                                             log.string() +
+                                             "'\n"
+                                             "case \"$*\" in\n"
+                                             "*TARGETS*) printf 'image/png\\ntext/uri-list\\n' ;;\n"
+                                             "*-o*) printf 'file:///nowhere\\n' ;;\n"
+                                             "*) cat > /dev/null ;;\n"
+                                             "esac\n");
     ToolPasteboard pasteboard(Environment{{"PATH", bin.path().string() + ":/usr/bin:/bin"},
                                           {"DISPLAY", ":0"},
                                           {"PELLIX_TOKEN", key}});
@@ -105,5 +104,49 @@ TEST(ToolPasteboard, TheKeyReachesNoClipboardTool) {
     EXPECT_EQ(calls.find("PELLIX_TOKEN"), std::string::npos) << calls;
 }
 
+struct SilenceCase {
+    const char* what;
+    // What the stand-in wl-paste does for a listing and for a read; "" for stay silent.
+    const char* listing;
+    const char* reading;
+    // The questions it was asked before the pasteboard stopped asking.
+    const char* asked;
+};
+
+void PrintTo(const SilenceCase& silence, std::ostream* out) {
+    *out << silence.what;
+}
+
+class OwnerSilence : public ::testing::TestWithParam<SilenceCase> {};
+
+// Reading the clipboard (files, then a PNG, then a TIFF) asks several questions, on the
+// application's event loop among others: an owner that does not answer holds it up once.
+TEST_P(OwnerSilence, IsWaitedForOnceInOneReading) {
+    testing::TempDir bin;
+    const auto log = bin / "asked.log";
+    const auto answer = [](const char* what) {
+        return *what == '\0' ? std::string("exec sleep 60") : std::string(what);
+    };
+    const std::string script = "echo \"$*\" >> '" + log.string() + "'\n" + "case \"$*\" in\n" +
+                               "--list-types) " + answer(GetParam().listing) + " ;;\n" + "*) " +
+                               answer(GetParam().reading) + " ;;\n" + "esac\n";
+    testing::writeProgram(bin / "wl-paste", script);
+    testing::writeProgram(bin / "wl-copy", "");
+    ToolPasteboard pasteboard(
+        Environment{{"PATH", bin.path().string() + ":/usr/bin:/bin"}, {"WAYLAND_DISPLAY", "w"}},
+        std::chrono::seconds(1));
+
+    EXPECT_TRUE(Clipboard::anything(pasteboard, Date{}).empty());
+    EXPECT_EQ(testing::contentsOf(log), GetParam().asked);
+    EXPECT_EQ(pasteboard.unreachable(), "the clipboard did not answer");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clipboard, OwnerSilence,
+    ::testing::Values(SilenceCase{"Listing", "", "", "--list-types\n"},
+                      SilenceCase{"Reading", "printf 'text/uri-list\\nimage/png\\n'", "",
+                                  "--list-types\n--no-newline --type text/uri-list\n"}),
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return info.param.what; });
+
 } // namespace
-} // namespace pellix::cli
+} // namespace pellix

@@ -82,4 +82,20 @@ inline constexpr std::string_view moveFailed = "Pellix Dava could not be moved";
 inline constexpr std::string_view moveHint =
     "\n\nMove it into ~/Applications in your file manager instead.";
 
+// Software updates: the update window and what a check says.
+inline constexpr std::string_view updateWindowTitle = "Software Update";
+inline constexpr std::string_view checkingForUpdates = "Checking for updates…";
+inline constexpr std::string_view upToDate = "You're up to date.";
+inline constexpr std::string_view updateAvailable = "A new version of Pellix Dava is available.";
+inline constexpr std::string_view installUpdate = "Install Update";
+inline constexpr std::string_view openDownloadPage = "Open Download Page";
+inline constexpr std::string_view skipThisVersion = "Skip This Version";
+inline constexpr std::string_view remindMeLater = "Remind Me Later";
+inline constexpr std::string_view installingUpdate = "Installing the update…";
+inline constexpr std::string_view updateCheckFailed = "The update check failed.";
+inline constexpr std::string_view updateNotInstalled = "The update was not installed.";
+inline constexpr std::string_view close = "Close";
+inline constexpr std::string_view updatedByPackageManager =
+    "This copy is updated by the package manager it came from.";
+
 } // namespace pellix::app::Texts

@@ -3,8 +3,8 @@
 #include "PellixDava/model/AppVersion.hpp"
 #include "PellixDava/model/Outcome.hpp"
 #include "PellixDava/model/PortableInstall.hpp"
+#include "PellixDava/model/Texts.hpp"
 #include "PellixDava/model/UpdateError.hpp"
-#include "PellixDava/model/UpdateTexts.hpp"
 
 #include <atomic>
 #include <system_error>
@@ -103,7 +103,7 @@ void Updates::schedule(MainQueue::Duration delay) {
 
 void Updates::check(Origin origin) {
     if (ports_.source.feed.empty()) {
-        ports_.view.showNote(UpdateTexts::packageManager);
+        ports_.view.showNote(std::string(Texts::updatedByPackageManager));
         ports_.view.activate();
         return;
     }
@@ -133,7 +133,7 @@ void Updates::checked(Origin origin, const std::string& failure,
     if (!feed) {
         ports_.log.write(category, "Update check failed: " + failure);
         if (user) {
-            failed(UpdateTexts::checkFailed, failure);
+            failed(std::string(Texts::updateCheckFailed), failure);
         }
         return;
     }
@@ -195,7 +195,7 @@ void Updates::installUpdate() {
             if (!outcome.succeeded()) {
                 self->ports_.log.write(category, "Update not installed: " + outcome.error());
                 self->setBusy(false, false);
-                self->failed(UpdateTexts::installFailed, outcome.error());
+                self->failed(std::string(Texts::updateNotInstalled), outcome.error());
                 return;
             }
             const auto& installed = outcome.value();

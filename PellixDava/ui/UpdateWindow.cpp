@@ -1,7 +1,8 @@
 #include "PellixDava/ui/UpdateWindow.hpp"
 
 #include "PellixDava/model/AppVersion.hpp"
-#include "PellixDava/model/UpdateTexts.hpp"
+#include "PellixDava/model/Texts.hpp"
+#include "PellixDava/ui/ShownText.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -9,10 +10,6 @@
 namespace pellix::app {
 
 namespace {
-
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
 
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);
@@ -24,7 +21,7 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     // A title and a close button: no minimising, no maximising.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(text(UpdateTexts::windowTitle));
+    setWindowTitle(shown(Texts::updateWindowTitle));
     setMinimumWidth(480);
 
     QFont bold = heading_.font();
@@ -42,7 +39,7 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         if (actions_ == nullptr) {
             return close();
         }
-        if (install_.text() == text(UpdateTexts::openDownloadPage)) {
+        if (install_.text() == shown(Texts::openDownloadPage)) {
             actions_->openDownloadPage();
         } else {
             actions_->installUpdate();
@@ -53,9 +50,9 @@ UpdateWindow::UpdateWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(&later_, &QPushButton::clicked, this,
             [this] { actions_ != nullptr ? actions_->remindMeLater() : close(); });
     connect(&close_, &QPushButton::clicked, this, [this] { close(); });
-    skip_.setText(text(UpdateTexts::skipThisVersion));
-    later_.setText(text(UpdateTexts::remindMeLater));
-    close_.setText(text(UpdateTexts::close));
+    skip_.setText(shown(Texts::skipThisVersion));
+    later_.setText(shown(Texts::remindMeLater));
+    close_.setText(shown(Texts::close));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(&skip_);
@@ -85,7 +82,7 @@ void UpdateWindow::present(const QString& heading, const QString& detail) {
 }
 
 void UpdateWindow::showChecking() {
-    present(text(UpdateTexts::checking), {});
+    present(shown(Texts::checkingForUpdates), {});
     // Busy without a measure.
     progress_.setRange(0, 0);
     progress_.show();
@@ -94,7 +91,7 @@ void UpdateWindow::showChecking() {
 }
 
 void UpdateWindow::showUpToDate(const std::string& running) {
-    present(text(UpdateTexts::upToDate), text(running));
+    present(shown(Texts::upToDate), text(running));
     close_.show();
     close_.setDefault(true);
     adjustSize();
@@ -108,11 +105,10 @@ void UpdateWindow::showUpdate(const UpdateOffer& offer) {
     }
     const std::string detail = AppVersion::textFor(offer.feed.version, offer.feed.build) +
                                " is available; this copy is " + running + ".";
-    present(text(UpdateTexts::available), text(detail));
+    present(shown(Texts::updateAvailable), text(detail));
     notes_.setPlainText(text(offer.feed.notes));
     notes_.setVisible(!offer.feed.notes.empty());
-    install_.setText(
-        text(offer.installs ? UpdateTexts::installUpdate : UpdateTexts::openDownloadPage));
+    install_.setText(shown(offer.installs ? Texts::installUpdate : Texts::openDownloadPage));
     install_.show();
     skip_.show();
     later_.show();
@@ -121,8 +117,8 @@ void UpdateWindow::showUpdate(const UpdateOffer& offer) {
 }
 
 void UpdateWindow::showProgress(double fraction) {
-    if (heading_.text() != text(UpdateTexts::installing) || !progress_.isVisible()) {
-        present(text(UpdateTexts::installing), {});
+    if (heading_.text() != shown(Texts::installingUpdate) || !progress_.isVisible()) {
+        present(shown(Texts::installingUpdate), {});
         progress_.setRange(0, 100);
         progress_.show();
         adjustSize();

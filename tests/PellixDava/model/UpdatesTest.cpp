@@ -1,6 +1,6 @@
 #include "PellixDava/model/PortableInstall.hpp"
+#include "PellixDava/model/Texts.hpp"
 #include "PellixDava/model/UpdateError.hpp"
-#include "PellixDava/model/UpdateTexts.hpp"
 #include "tests/PellixDava/model/UpdateRig.hpp"
 #include "tests/support/Files.hpp"
 
@@ -20,8 +20,8 @@ using app::Updates;
 using namespace std::chrono_literals;
 using Kind = UpdateRig::Kind;
 
-const std::string installFailed = app::UpdateTexts::installFailed;
-const std::string checkFailed = app::UpdateTexts::checkFailed;
+const std::string installFailed = std::string(app::Texts::updateNotInstalled);
+const std::string checkFailed = std::string(app::Texts::updateCheckFailed);
 
 // Checks as nobody for file access while it lives: root writes into any directory, so a
 // read-only one only refuses someone else.

@@ -64,6 +64,9 @@ inline constexpr std::string_view noKey =
     "No key. Uploads work, but are smaller, go sooner, and cannot be deleted.";
 inline constexpr std::string_view checking = "Checking\u2026";
 
+// A file manager's request that named nothing.
+inline constexpr std::string_view nothingToUpload = "Nothing to upload.";
+
 // Start-up on a desktop without a tray.
 inline constexpr std::string_view noTray =
     "No system tray was found. Pellix Dava keeps running: press Super+Shift+U to upload the "

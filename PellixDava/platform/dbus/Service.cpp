@@ -1,5 +1,7 @@
 #include "PellixDava/platform/dbus/Service.hpp"
 
+#include "PellixDava/model/Texts.hpp"
+
 #include <string>
 
 namespace pellix::app {
@@ -16,7 +18,7 @@ bool Service::exportOn(QDBusConnection connection) {
 std::string Service::upload(const FileUrls& urls) {
     log_.write("service", "Upload to Pellix with " + std::to_string(urls.size()) + " item(s)");
     if (urls.empty()) {
-        return "Nothing to upload.";
+        return std::string(Texts::nothingToUpload);
     }
     queue_.post([&notifications = notifications_, urls] { notifications.post(uploadFiles, urls); });
     return {};

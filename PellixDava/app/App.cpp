@@ -1,5 +1,6 @@
 #include "PellixDava/app/App.hpp"
 
+#include "PellixDava/app/PlatformHotkey.hpp"
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
 #include "PellixDava/ui/QtToastPanel.hpp"
@@ -81,7 +82,13 @@ void App::showSettings(const std::string& activationToken) {
 
 void App::offerMove() {}
 
-void App::registerHotkey() {}
+void App::registerHotkey() {
+    // Super+Shift+U uploads the clipboard. The earlier hot key lets go of the chord first.
+    hotkey_.reset();
+    hotkey_ = std::make_unique<Hotkey>(
+        32, 768, [this] { notifications_.post(uploadClipboard); },
+        HotkeyPorts{queue_, log_, &platformHotkey});
+}
 
 void App::installFileManagerEntries() {}
 

@@ -55,6 +55,7 @@ QString pathText(const QVariant& value) {
 PortalHotkey::PortalHotkey(const QDBusConnection& bus, const Chord& chord,
                            std::function<void()> pressed, Log& log)
     : bus_(bus), chord_(chord), pressed_(std::move(pressed)), log_(log) {
+    qDBusRegisterMetaType<std::pair<QString, QVariantMap>>();
     qDBusRegisterMetaType<Shortcuts>();
     if (!bus_.isConnected()) {
         refused(QStringLiteral("there is no session bus"));

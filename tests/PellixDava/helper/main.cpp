@@ -1,7 +1,10 @@
 // A second process for the desktop tests, as the desktop sees an application: a window that
 // holds the focus ("holder"), a toast on X11 ("x11-toast"), toasts through the desktop's
-// notification service ("notify"), or the settings window ("settings"). It reports on
-// standard output, one line per event, and ends when its standard input is closed.
+// notification service ("notify"), the settings window ("settings") or the global hot key
+// ("hotkey"). It reports on standard output, one line per event, and ends when its standard
+// input is closed.
+#include "PellixDava/app/PlatformHotkey.hpp"
+#include "PellixDava/model/Hotkey.hpp"
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
 #include "PellixDava/qt/QtMainQueue.hpp"
@@ -17,7 +20,11 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace pellix::testing {
@@ -85,6 +92,37 @@ int showSettings() {
     return QApplication::exec();
 }
 
+// Once this answers, the X server has handled every request this process made before.
+void roundTrip() {
+    if (const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* connection = x11->connection();
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+}
+
+// Super+Shift+U says "action N" on the N-th run; Super+Shift+Y beside it says "marker", for
+// the test to know every key pressed before it has been handled. "drop" on standard input
+// destroys the first.
+int hotkeys(StdoutLog& log, std::function<void(const std::string&)>& onInput) {
+    app::QtMainQueue queue;
+    int actions = 0;
+    auto hotkey = std::make_unique<app::Hotkey>(
+        32, 768, [&] { say("action " + std::to_string(++actions)); },
+        app::HotkeyPorts{queue, log, &app::platformHotkey});
+    const app::Hotkey marker(
+        16, 768, [] { say("marker"); }, app::HotkeyPorts{queue, log, &app::platformHotkey});
+    onInput = [&](const std::string& text) {
+        if (text.find("drop") != std::string::npos) {
+            hotkey.reset();
+            roundTrip();
+            say("dropped");
+        }
+    };
+    roundTrip();
+    say("ready");
+    return QApplication::exec();
+}
+
 } // namespace
 } // namespace pellix::testing
 
@@ -93,12 +131,17 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // What a mode reads from standard input, if it does.
+    std::function<void(const std::string&)> onInput;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+    QObject::connect(&input, &QSocketNotifier::activated, [&input, &onInput] {
         char buffer[64];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0) {
             input.setEnabled(false);
             QCoreApplication::exit(0);
+        } else if (onInput) {
+            onInput(std::string(buffer, static_cast<std::size_t>(count)));
         }
     });
     // However a test goes wrong, this process does not outlive it by much.
@@ -118,6 +161,9 @@ int main(int argc, char** argv) {
     if (mode == "settings") {
         return showSettings();
     }
-    std::fprintf(stderr, "usage: %s holder|x11-toast|notify|settings\n", argv[0]);
+    if (mode == "hotkey") {
+        return hotkeys(log, onInput);
+    }
+    std::fprintf(stderr, "usage: %s holder|x11-toast|notify|settings|hotkey\n", argv[0]);
     return 64;
 }

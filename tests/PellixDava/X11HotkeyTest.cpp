@@ -2,6 +2,8 @@
 #include "tests/PellixDava/QtPrinting.hpp"
 #include "tests/PellixDava/X11Desktop.hpp"
 
+#include <QStandardPaths>
+
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -160,6 +162,24 @@ TEST_F(X11HotkeyTest, DestroyingTheHotkeyLetsAnotherClientGrabTheChord) {
     ASSERT_EQ(linesUntil(*app, QStringLiteral("dropped")), QStringList{});
     EXPECT_TRUE(other.grab(superShift));
     EXPECT_TRUE(other.grab(superShift | numLock | XCB_MOD_MASK_LOCK));
+    EXPECT_EQ(app->finish(), 0);
+}
+
+TEST_F(X11HotkeyTest, AfterTheKeyboardLayoutChangesTheChordIsGrabbedWhereUNowIs) {
+    if (QStandardPaths::findExecutable(QStringLiteral("setxkbmap")).isEmpty()) {
+        GTEST_SKIP() << "not installed: setxkbmap";
+    }
+    const auto app = start();
+    ASSERT_EQ(linesUntil(*app, QStringLiteral("ready")), QStringList{});
+    const auto layout = [](const QStringList& arguments) {
+        output(QStringLiteral("setxkbmap"), arguments, desktop_->environment());
+    };
+    // Dvorak puts U on the key that types F in the US layout.
+    layout({QStringLiteral("-layout"), QStringLiteral("us"), QStringLiteral("-variant"),
+            QStringLiteral("dvorak")});
+    EXPECT_EQ(press(*app, {QStringLiteral("super+shift+u")}), QStringList{"action 1"});
+    layout({QStringLiteral("-layout"), QStringLiteral("us")});
+    EXPECT_EQ(press(*app, {QStringLiteral("super+shift+u")}), QStringList{"action 2"});
     EXPECT_EQ(app->finish(), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 namespace pellix::app {
 
@@ -12,6 +13,9 @@ namespace {
 // Keysyms of the lock keys whose modifier bits vary from keyboard to keyboard.
 constexpr xcb_keysym_t numLock = 0xff7f;
 constexpr xcb_keysym_t scrollLock = 0xff14;
+// XKB's events that say the keyboard's mapping changed (its NewKeyboardNotify and MapNotify).
+constexpr std::uint8_t xkbNewKeyboard = 0;
+constexpr std::uint8_t xkbMap = 1;
 // The eight modifier bits of a key event's state; the rest are pointer buttons.
 constexpr std::uint16_t modifierBits = 0xff;
 
@@ -49,6 +53,16 @@ std::vector<std::uint16_t> lockCombinations(std::uint16_t locks) {
     return combinations;
 }
 
+// The first event number of the keyboard extension, 0 when the server has none.
+std::uint8_t xkbFirstEvent(xcb_connection_t* connection) {
+    constexpr std::string_view name = "XKEYBOARD";
+    const auto extension = owned(xcb_query_extension_reply(
+        connection,
+        xcb_query_extension(connection, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    return extension && extension->present ? extension->first_event : 0;
+}
+
 } // namespace
 
 bool X11Hotkey::onX11() {
@@ -57,7 +71,8 @@ bool X11Hotkey::onX11() {
 
 X11Hotkey::X11Hotkey(const Chord& chord, std::function<void()> pressed, Log& log)
     : connection_(qtConnection()), chord_(chord), pressed_(std::move(pressed)), log_(log),
-      symbols_(xcb_key_symbols_alloc(connection_)), modifiers_(chordModifiers(chord)) {
+      symbols_(xcb_key_symbols_alloc(connection_)), xkbEvent_(xkbFirstEvent(connection_)),
+      modifiers_(chordModifiers(chord)) {
     grab();
     QCoreApplication::instance()->installNativeEventFilter(this);
 }
@@ -156,36 +171,42 @@ bool X11Hotkey::nativeEventFilter(const QByteArray& eventType, void* message, qi
         return false;
     }
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    switch (event->response_type & ~0x80) {
-    case XCB_KEY_PRESS: {
-        const auto* press = static_cast<const xcb_key_press_event_t*>(message);
-        const std::uint16_t held = press->state & modifierBits & ~locks_;
-        const bool ours = std::any_of(grabs_.begin(), grabs_.end(), [&](const Grab& grab) {
-            return grab.root == press->event && grab.keycode == press->detail;
-        });
-        if (ours && held == modifiers_) {
-            pressed_();
-            return true;
-        }
+    const int type = event->response_type & ~0x80;
+    // The keyboard changed: the key may sit elsewhere and the locks on other bits. Qt, which
+    // uses the keyboard extension, hears of it through that extension's events rather than
+    // the core MappingNotify. Qt needs the events too.
+    const bool remapped =
+        (type == XCB_MAPPING_NOTIFY &&
+         static_cast<const xcb_mapping_notify_event_t*>(message)->request != XCB_MAPPING_POINTER) ||
+        (xkbEvent_ != 0 && type == xkbEvent_ &&
+         (event->pad0 == xkbNewKeyboard || event->pad0 == xkbMap));
+    if (remapped) {
+        regrab();
         return false;
     }
-    case XCB_MAPPING_NOTIFY: {
-        // The keyboard changed: the key may sit elsewhere and the locks on other bits. Qt
-        // needs the event too.
-        auto* mapping = static_cast<xcb_mapping_notify_event_t*>(message);
-        if (mapping->request != XCB_MAPPING_POINTER) {
-            xcb_refresh_keyboard_mapping(symbols_.get(), mapping);
-            const bool held = !grabs_.empty();
-            ungrab();
-            if (held) {
-                grab();
-            }
-        }
+    if (type != XCB_KEY_PRESS) {
         return false;
     }
-    default:
-        return false;
+    const auto* press = static_cast<const xcb_key_press_event_t*>(message);
+    const std::uint16_t held = press->state & modifierBits & ~locks_;
+    const bool ours = std::any_of(grabs_.begin(), grabs_.end(), [&](const Grab& grab) {
+        return grab.root == press->event && grab.keycode == press->detail;
+    });
+    if (ours && held == modifiers_) {
+        pressed_();
+        return true;
     }
+    return false;
+}
+
+void X11Hotkey::regrab() {
+    // Only a hot key that holds its chord takes it again: a refused one stays refused.
+    if (grabs_.empty()) {
+        return;
+    }
+    symbols_.reset(xcb_key_symbols_alloc(connection_));
+    ungrab();
+    grab();
 }
 
 } // namespace pellix::app

@@ -25,11 +25,8 @@ using testing::StandInPortal;
 // The application's hot key on a private bus, where the test decides whether a portal runs.
 class PortalHotkeyTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { bus_ = std::make_unique<PrivateBus>(); }
-    static void TearDownTestSuite() { bus_.reset(); }
-
     void SetUp() override {
-        if (!bus_->ok()) {
+        if (!bus.ok()) {
             GTEST_SKIP() << "needs dbus-daemon";
         }
     }
@@ -38,13 +35,13 @@ class PortalHotkeyTest : public ::testing::Test {
         return std::make_unique<Hotkey>(
             32, 768, [this] { ++actions; },
             HotkeyPorts{
-                queue, log, [](const Chord& chord, std::function<void()> pressed, Log& log) {
+                queue, log, [this](const Chord& chord, std::function<void()> pressed, Log& log) {
                     return std::make_unique<PortalHotkey>(app(), chord, std::move(pressed), log);
                 }});
     }
-    static QDBusConnection app() { return bus_->connect(QStringLiteral("app")); }
+    QDBusConnection app() { return bus.connect(QStringLiteral("app")); }
     // Once the portal answers a ping, everything it sent before has reached the application.
-    static void roundTrip() {
+    void roundTrip() {
         const QDBusPendingCall ping = app().asyncCall(QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/"),
             QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
@@ -55,13 +52,11 @@ class PortalHotkeyTest : public ::testing::Test {
     FakeMainQueue queue;
     FakeLog log;
     int actions = 0;
-    static std::unique_ptr<PrivateBus> bus_;
+    PrivateBus bus;
 };
 
-std::unique_ptr<PrivateBus> PortalHotkeyTest::bus_;
-
 TEST_F(PortalHotkeyTest, BindsTheShortcutInItsOwnSessionAndRunsTheActionForThatShortcutOnly) {
-    StandInPortal portal(bus_->connect(QStringLiteral("portal")));
+    StandInPortal portal(bus.connect(QStringLiteral("portal")));
     ASSERT_TRUE(portal.registered());
     auto hotkey = make();
     ASSERT_TRUE(processEventsUntil([&] { return !portal.bindings().empty(); }));

@@ -14,18 +14,6 @@ namespace {
 
 const QString helper = QStringLiteral(PELLIX_APP_TEST_HELPER);
 
-// The helper's lines up to the one starting with `last`, which is left out.
-QStringList linesUntil(ChildProcess& app, const QString& last) {
-    QStringList lines;
-    while (const auto line = app.line()) {
-        if (line->startsWith(last)) {
-            return lines;
-        }
-        lines << *line;
-    }
-    return lines << QStringLiteral("(ended before ") + last + u')';
-}
-
 TEST(PlatformHotkey, OnWaylandTheDesktopPortalHoldsIt) {
     HeadlessSway compositor;
     PrivateBus bus;
@@ -42,14 +30,14 @@ TEST(PlatformHotkey, OnWaylandTheDesktopPortalHoldsIt) {
     QProcessEnvironment environment = compositor.environment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     ChildProcess app(helper, {QStringLiteral("hotkey")}, environment);
-    ASSERT_EQ(linesUntil(app, QStringLiteral("ready")), QStringList{});
+    ASSERT_EQ(app.linesUntil(QStringLiteral("ready")), QStringList{});
     // Super+Shift+U asks first, then the helper's marker.
     ASSERT_TRUE(processEventsUntil([&] { return portal.bindings().size() == 2; }));
     EXPECT_EQ(portal.bindings()[0].preferredTrigger, u"LOGO+SHIFT+u");
 
     portal.activate(portal.sessions()[0], QStringLiteral("upload-clipboard"));
     portal.activate(portal.sessions()[1], QStringLiteral("upload-clipboard"));
-    EXPECT_EQ(linesUntil(app, QStringLiteral("marker")), QStringList{"action 1"});
+    EXPECT_EQ(app.linesUntil(QStringLiteral("marker")), QStringList{"action 1"});
     EXPECT_EQ(app.finish(), 0);
 }
 
@@ -59,7 +47,7 @@ TEST(PlatformHotkey, ElsewhereThereIsNoneAndTheLogSaysSoOnce) {
     ChildProcess app(helper, {QStringLiteral("hotkey")}, environment);
     const QString none = QStringLiteral("log hotkey: No global hot key on the platform offscreen.");
     // Once for the hot key, once for the helper's marker.
-    EXPECT_EQ(linesUntil(app, QStringLiteral("ready")), (QStringList{none, none}));
+    EXPECT_EQ(app.linesUntil(QStringLiteral("ready")), (QStringList{none, none}));
     EXPECT_EQ(app.finish(), 0);
 }
 

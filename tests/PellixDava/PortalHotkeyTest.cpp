@@ -60,6 +60,7 @@ TEST_F(PortalHotkeyTest, BindsTheShortcutInItsOwnSessionAndRunsTheActionForThatS
     ASSERT_TRUE(portal.registered());
     auto hotkey = make();
     ASSERT_TRUE(processEventsUntil([&] { return !portal.bindings().empty(); }));
+    EXPECT_EQ(portal.applications(), QStringList{"app.pellix.PellixDava"});
     ASSERT_EQ(portal.sessions().size(), 1);
     const QString session = portal.sessions().front();
     EXPECT_EQ(portal.bindings(),

@@ -79,6 +79,10 @@ bool StandInPortal::handleMessage(const QDBusMessage& message, const QDBusConnec
         list.endArray();
         respond(message, connection,
                 options(args[3]).value(QStringLiteral("handle_token")).toString(), {});
+    } else if (message.interface() == u"org.freedesktop.host.portal.Registry" &&
+               member == u"Register" && args.size() == 2) {
+        applications_ << args[0].toString();
+        connection.send(message.createReply());
     } else if (member == u"Close" && sessions_.contains(message.path())) {
         closed_ << message.path();
         connection.send(message.createReply());

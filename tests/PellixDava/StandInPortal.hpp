@@ -28,6 +28,8 @@ class StandInPortal : public QDBusVirtualObject {
     ~StandInPortal() override;
 
     bool registered() const { return registered_; }
+    // The application ids callers registered themselves with, in order.
+    const QStringList& applications() const { return applications_; }
     const QStringList& sessions() const { return sessions_; }
     const std::vector<Binding>& bindings() const { return bindings_; }
     const QStringList& closed() const { return closed_; }
@@ -44,6 +46,7 @@ class StandInPortal : public QDBusVirtualObject {
 
     QDBusConnection bus_;
     bool registered_ = false;
+    QStringList applications_;
     QStringList sessions_;
     std::vector<Binding> bindings_;
     QStringList closed_;

@@ -71,22 +71,11 @@ class X11HotkeyTest : public ::testing::Test {
         return std::make_unique<ChildProcess>(helper, QStringList{QStringLiteral("hotkey")},
                                               desktop_->environment());
     }
-    // The lines the helper says up to the one starting with `last`, which is left out.
-    static QStringList linesUntil(ChildProcess& app, const QString& last) {
-        QStringList lines;
-        while (const auto line = app.line()) {
-            if (line->startsWith(last)) {
-                return lines;
-            }
-            lines << *line;
-        }
-        return lines << QStringLiteral("(ended before ") + last + u')';
-    }
     // Presses the keys, then the marker chord; gives what the helper said in between.
     static QStringList press(ChildProcess& app, const QStringList& keys) {
         desktop_->xdotool(QStringList{QStringLiteral("key")} + keys +
                           QStringList{QStringLiteral("super+shift+y")});
-        return linesUntil(app, QStringLiteral("marker"));
+        return app.linesUntil(QStringLiteral("marker"));
     }
     static OtherClient otherClient() {
         return OtherClient(desktop_->environment().value(QStringLiteral("DISPLAY")));
@@ -99,7 +88,7 @@ std::unique_ptr<X11Desktop> X11HotkeyTest::desktop_;
 
 TEST_F(X11HotkeyTest, SuperShiftUFiresOncePerPressWhicheverLocksAreOnAndNoOtherChordDoes) {
     const auto app = start();
-    ASSERT_EQ(linesUntil(*app, QStringLiteral("ready")), QStringList{});
+    ASSERT_EQ(app->linesUntil(QStringLiteral("ready")), QStringList{});
 
     struct Presses {
         QStringList keys;
@@ -143,7 +132,7 @@ TEST_F(X11HotkeyTest, AChordAnotherClientHoldsIsOneLogLineAndLeavesNoGrabBehind)
     ASSERT_TRUE(other.grab(superShift));
 
     const auto app = start();
-    EXPECT_EQ(linesUntil(*app, QStringLiteral("ready")), QStringList{refusedLine});
+    EXPECT_EQ(app->linesUntil(QStringLiteral("ready")), QStringList{refusedLine});
     // Nothing fires for the chord, and the rest of the application carries on.
     EXPECT_EQ(press(*app, {QStringLiteral("super+shift+u")}), QStringList{});
     // The lock combinations it did get were let go again.
@@ -154,12 +143,12 @@ TEST_F(X11HotkeyTest, AChordAnotherClientHoldsIsOneLogLineAndLeavesNoGrabBehind)
 
 TEST_F(X11HotkeyTest, DestroyingTheHotkeyLetsAnotherClientGrabTheChord) {
     const auto app = start();
-    ASSERT_EQ(linesUntil(*app, QStringLiteral("ready")), QStringList{});
+    ASSERT_EQ(app->linesUntil(QStringLiteral("ready")), QStringList{});
     OtherClient other = otherClient();
     EXPECT_FALSE(other.grab(superShift));
 
     app->process().write("drop\n");
-    ASSERT_EQ(linesUntil(*app, QStringLiteral("dropped")), QStringList{});
+    ASSERT_EQ(app->linesUntil(QStringLiteral("dropped")), QStringList{});
     EXPECT_TRUE(other.grab(superShift));
     EXPECT_TRUE(other.grab(superShift | numLock | XCB_MOD_MASK_LOCK));
     EXPECT_EQ(app->finish(), 0);
@@ -170,7 +159,7 @@ TEST_F(X11HotkeyTest, AfterTheKeyboardLayoutChangesTheChordIsGrabbedWhereUNowIs)
         GTEST_SKIP() << "not installed: setxkbmap";
     }
     const auto app = start();
-    ASSERT_EQ(linesUntil(*app, QStringLiteral("ready")), QStringList{});
+    ASSERT_EQ(app->linesUntil(QStringLiteral("ready")), QStringList{});
     const auto layout = [](const QStringList& arguments) {
         output(QStringLiteral("setxkbmap"), arguments, desktop_->environment());
     };

@@ -1,5 +1,7 @@
 #include "PellixDava/platform/portal/PortalHotkey.hpp"
 
+#include "PellixDava/model/Identity.hpp"
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -61,6 +63,12 @@ PortalHotkey::PortalHotkey(const QDBusConnection& bus, const Chord& chord,
         refused(QStringLiteral("there is no session bus"));
         return;
     }
+    // Newer portals learn an unsandboxed application's id this way, which the desktop needs to
+    // keep its shortcuts apart; older ones do not know the call, and that changes nothing.
+    bus_.send(QDBusMessage::createMethodCall(portal, portalPath,
+                                             QStringLiteral("org.freedesktop.host.portal.Registry"),
+                                             QStringLiteral("Register"))
+              << QString::fromLatin1(bundleIdentifier) << QVariantMap());
     request(QStringLiteral("CreateSession"),
             {QVariantMap{{QStringLiteral("session_handle_token"), newToken()}}},
             SLOT(sessionCreated(QDBusMessage)));

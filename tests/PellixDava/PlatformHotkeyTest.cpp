@@ -17,11 +17,12 @@ const QString helper = QStringLiteral(PELLIX_APP_TEST_HELPER);
 TEST(PlatformHotkey, OnWaylandTheDesktopPortalHoldsIt) {
     HeadlessSway compositor;
     PrivateBus bus;
-    if (!compositor.missing().isEmpty() || !bus.ok()) {
-        GTEST_SKIP() << "not installed: "
-                     << (compositor.missing() + QStringList{bus.ok() ? "" : "dbus-daemon"})
-                            .join(u' ')
-                            .toStdString();
+    QStringList missing = compositor.missing();
+    if (!bus.ok()) {
+        missing << QStringLiteral("dbus-daemon");
+    }
+    if (!missing.isEmpty()) {
+        GTEST_SKIP() << "not installed: " << missing.join(u' ').toStdString();
     }
     ASSERT_TRUE(compositor.ready());
     StandInPortal portal(bus.connect(QStringLiteral("portal")));

@@ -158,6 +158,9 @@ std::uint16_t X11Hotkey::lockMasks() const {
 
 std::vector<xcb_keycode_t> X11Hotkey::keycodesOf(xcb_keysym_t keysym) const {
     std::vector<xcb_keycode_t> keycodes;
+    if (!symbols_) {
+        return keycodes;
+    }
     if (const auto found = owned(xcb_key_symbols_get_keycode(symbols_.get(), keysym))) {
         for (const xcb_keycode_t* keycode = found.get(); *keycode != XCB_NO_SYMBOL; ++keycode) {
             keycodes.push_back(*keycode);

@@ -1,6 +1,7 @@
 #include "PellixDava/app/App.hpp"
 
 #include "PellixDava/app/PasteboardChoice.hpp"
+#include "PellixDava/app/PlatformHotkey.hpp"
 #include "PellixDava/model/Mover.hpp"
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/model/PortableCopy.hpp"
@@ -133,7 +134,13 @@ bool App::offerMove() {
     return moved;
 }
 
-void App::registerHotkey() {}
+void App::registerHotkey() {
+    // Super+Shift+U uploads the clipboard. The earlier hot key lets go of the chord first.
+    hotkey_.reset();
+    hotkey_ = std::make_unique<Hotkey>(
+        32, 768, [this] { notifications_.post(uploadClipboard); },
+        HotkeyPorts{queue_, log_, &platformHotkey});
+}
 
 void App::installFileManagerEntries() {
     UserEntries::refresh(log_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PellixDava/app/CommandLine.hpp"
+#include "PellixDava/model/Hotkey.hpp"
 #include "PellixDava/model/Log.hpp"
 #include "PellixDava/model/MainQueue.hpp"
 #include "PellixDava/model/Model.hpp"
@@ -68,6 +69,7 @@ class App {
     MenuContent menu_;
     std::unique_ptr<TrayIcon> tray_;
     TrayHostWait trayWait_;
+    std::unique_ptr<Hotkey> hotkey_;
 };
 
 } // namespace pellix::app

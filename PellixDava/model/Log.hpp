@@ -5,8 +5,8 @@
 
 namespace pellix::app {
 
-// The application's log. Categories: "upload", "service", "notify", "update". Messages arrive
-// already formatted, with private values replaced by Log::redacted.
+// The application's log. Categories: "upload", "service", "notify", "update", "hotkey".
+// Messages arrive already formatted, with private values replaced by Log::redacted.
 class Log {
   public:
     static constexpr std::string_view redacted = "<private>";

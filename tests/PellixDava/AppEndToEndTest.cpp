@@ -136,6 +136,29 @@ TEST_F(AppEndToEnd, AFileOpenedByALaterStartIsUploadedAndQuitEndsWithStatusZero)
     EXPECT_EQ(running->finish(), 0);
 }
 
+TEST_F(AppEndToEnd, SuperShiftUUploadsTheFilesCopiedToTheClipboard) {
+    StandInTrayWatcher watcher(panel_, true);
+    auto running = start(watcher);
+
+    const auto file = dir_ / "files/copied.txt";
+    pellix::testing::writeRaw(file, "copied in a file manager, sent with the hot key\n");
+    pellix::testing::writeRaw(dir_ / "copied.uris", "file://" + file.string() + "\r\n");
+    pellix::testing::output(QStringLiteral("xclip"),
+                            {QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                             QStringLiteral("-t"), QStringLiteral("text/uri-list"),
+                             QStringLiteral("-i"),
+                             QString::fromStdString((dir_ / "copied.uris").string())},
+                            desktop_->environment());
+    desktop_->xdotool({QStringLiteral("key"), QStringLiteral("super+shift+u")});
+
+    EXPECT_TRUE(processEventsUntil([&] {
+        return contentsOf(dir_ / "state/pellix/history.json").find("copied.txt") !=
+               std::string::npos;
+    })) << "no history entry";
+    running->process().terminate();
+    EXPECT_EQ(running->finish(), 0);
+}
+
 TEST_F(AppEndToEnd, TerminationEndsWithStatusZero) {
     StandInTrayWatcher watcher(panel_, true);
     auto running = start(watcher);

@@ -40,6 +40,17 @@ std::optional<QString> ChildProcess::line(const QString& prefix,
     return found;
 }
 
+QStringList ChildProcess::linesUntil(const QString& last, std::chrono::milliseconds patience) {
+    QStringList lines;
+    while (const auto next = line({}, patience)) {
+        if (next->startsWith(last)) {
+            return lines;
+        }
+        lines << *next;
+    }
+    return lines << QStringLiteral("(ended before ") + last + u')';
+}
+
 int ChildProcess::finish() {
     process_.closeWriteChannel();
     // It may have ended already, while events were handled.

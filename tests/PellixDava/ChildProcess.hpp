@@ -23,6 +23,10 @@ class ChildProcess {
     // nothing when none comes in time or the output ends.
     std::optional<QString> line(const QString& prefix = {},
                                 std::chrono::milliseconds patience = std::chrono::seconds(10));
+    // The lines of standard output before the first that starts with `last`, which is read and
+    // left out; when none comes, they end with "(ended before LAST)".
+    QStringList linesUntil(const QString& last,
+                           std::chrono::milliseconds patience = std::chrono::seconds(10));
     // Closes its standard input and waits for it to end; gives its exit status, or -1.
     int finish();
     QProcess& process() { return process_; }

@@ -2,10 +2,13 @@
 // holds the focus ("holder"), a toast on X11 ("x11-toast"), toasts through the desktop's
 // notification service ("notify"), the settings window ("settings"), the clipboard as the
 // application reads and writes it ("clipboard TEXT"), the tray application's upload of the
-// clipboard ("upload-clipboard NAMES…"), or the update window offering a release
-// ("update-window"). It reports on standard output, one line per event, takes commands on
-// standard input, one per line, and ends when that is closed.
+// clipboard ("upload-clipboard NAMES…"), the update window offering a release
+// ("update-window"), or the global hot key ("hotkey"). It reports on standard output, one
+// line per event, takes commands on standard input, one per line, and ends when that is
+// closed.
 #include "PellixDava/app/PasteboardChoice.hpp"
+#include "PellixDava/app/PlatformHotkey.hpp"
+#include "PellixDava/model/Hotkey.hpp"
 #include "PellixDava/model/Notifier.hpp"
 #include "PellixDava/platform/dbus/DesktopNotifications.hpp"
 #include "PellixDava/qt/QtMainQueue.hpp"
@@ -25,7 +28,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
@@ -214,8 +220,38 @@ int uploadClipboard(const std::vector<std::string>& uploads) {
         say("links " + links);
         say("children " + std::to_string(children()));
     };
-    return QApplication::exec();
-}
+
+    // Once this answers, the X server has handled every request this process made before.
+    void roundTrip() {
+        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+            std::free(
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        }
+    }
+
+    // Super+Shift+U says "action N" on the N-th run; Super+Shift+Y beside it says "marker", for
+    // the test to know every key pressed before it has been handled. "drop" on standard input
+    // destroys the first.
+    int hotkeys(StdoutLog & log) {
+        app::QtMainQueue queue;
+        int actions = 0;
+        auto hotkey = std::make_unique<app::Hotkey>(
+            32, 768, [&] { say("action " + std::to_string(++actions)); },
+            app::HotkeyPorts{queue, log, &app::platformHotkey});
+        const app::Hotkey marker(
+            16, 768, [] { say("marker"); }, app::HotkeyPorts{queue, log, &app::platformHotkey});
+        command = [&](const std::string& line) {
+            if (line == "drop") {
+                hotkey.reset();
+                roundTrip();
+                say("dropped");
+            }
+        };
+        roundTrip();
+        say("ready");
+        return QApplication::exec();
+    }
 
 } // namespace
 } // namespace pellix::testing
@@ -268,9 +304,12 @@ int main(int argc, char** argv) {
     if (mode == "upload-clipboard") {
         return uploadClipboard(std::vector<std::string>(argv + 2, argv + argc));
     }
+    if (mode == "hotkey") {
+        return hotkeys(log);
+    }
     std::fprintf(stderr,
                  "usage: %s holder|x11-toast|notify|settings|clipboard TEXT|update-window|"
-                 "upload-clipboard NAMES...\n",
+                 "upload-clipboard NAMES...|hotkey\n",
                  argv[0]);
     return 64;
 }

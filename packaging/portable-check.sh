@@ -61,10 +61,15 @@ runpath=$(objdump -p "$folder/PellixDava" | awk '$1 == "RUNPATH" { print $2 }')
 # shellcheck disable=SC2016 # $ORIGIN is for the dynamic loader
 [ "$runpath" = '$ORIGIN/lib' ] || fail "PellixDava's run path is \"$runpath\", not \$ORIGIN/lib"
 
-# Started from another directory, as a user would; Qt says where it finds its plugins.
-output=$(cd / && QT_QPA_PLATFORM=offscreen QT_DEBUG_PLUGINS=1 "$folder/PellixDava" --help 2>&1) ||
+# Started from another directory, as a user would. Help comes before Qt starts; a request it
+# cannot read comes after, once Qt has loaded its platform, which tells where it found it.
+output=$(cd / && "$folder/PellixDava" --help 2>&1) ||
     fail "PellixDava --help failed:"$'\n'"$output"
 grep -q '^usage: PellixDava' <<<"$output" || fail "no usage text from PellixDava --help"
+status=0
+output=$(cd / && QT_QPA_PLATFORM=offscreen QT_DEBUG_PLUGINS=1 "$folder/PellixDava" --no-such-option 2>&1) ||
+    status=$?
+[ "$status" -eq 2 ] || fail "PellixDava --no-such-option ended with $status, not 2:"$'\n'"$output"
 plugin_root=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || true)
 if [ -n "$plugin_root" ] && grep -q "$plugin_root" <<<"$output"; then
     fail "Qt looked for plugins in the system's $plugin_root"

@@ -220,38 +220,39 @@ int uploadClipboard(const std::vector<std::string>& uploads) {
         say("links " + links);
         say("children " + std::to_string(children()));
     };
+    return QApplication::exec();
+}
 
-    // Once this answers, the X server has handled every request this process made before.
-    void roundTrip() {
-        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
-            std::free(
-                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+// Once this answers, the X server has handled every request this process made before.
+void roundTrip() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+}
+
+// Super+Shift+U says "action N" on the N-th run; Super+Shift+Y beside it says "marker", for
+// the test to know every key pressed before it has been handled. "drop" on standard input
+// destroys the first.
+int hotkeys(StdoutLog& log) {
+    app::QtMainQueue queue;
+    int actions = 0;
+    auto hotkey = std::make_unique<app::Hotkey>(
+        32, 768, [&] { say("action " + std::to_string(++actions)); },
+        app::HotkeyPorts{queue, log, &app::platformHotkey});
+    const app::Hotkey marker(
+        16, 768, [] { say("marker"); }, app::HotkeyPorts{queue, log, &app::platformHotkey});
+    command = [&](const std::string& line) {
+        if (line == "drop") {
+            hotkey.reset();
+            roundTrip();
+            say("dropped");
         }
-    }
-
-    // Super+Shift+U says "action N" on the N-th run; Super+Shift+Y beside it says "marker", for
-    // the test to know every key pressed before it has been handled. "drop" on standard input
-    // destroys the first.
-    int hotkeys(StdoutLog & log) {
-        app::QtMainQueue queue;
-        int actions = 0;
-        auto hotkey = std::make_unique<app::Hotkey>(
-            32, 768, [&] { say("action " + std::to_string(++actions)); },
-            app::HotkeyPorts{queue, log, &app::platformHotkey});
-        const app::Hotkey marker(
-            16, 768, [] { say("marker"); }, app::HotkeyPorts{queue, log, &app::platformHotkey});
-        command = [&](const std::string& line) {
-            if (line == "drop") {
-                hotkey.reset();
-                roundTrip();
-                say("dropped");
-            }
-        };
-        roundTrip();
-        say("ready");
-        return QApplication::exec();
-    }
+    };
+    roundTrip();
+    say("ready");
+    return QApplication::exec();
+}
 
 } // namespace
 } // namespace pellix::testing

@@ -1,7 +1,7 @@
 #include "PellixDava/ui/QtToastPanel.hpp"
 
 #include "PellixDava/model/Texts.hpp"
-#include "PellixDava/ui/ShownText.hpp"
+#include "PellixDava/qt/ShownText.hpp"
 
 #include "PellixDava/platform/x11/Compositor.hpp"
 #include "PellixDava/ui/ToastIcon.hpp"

@@ -1,7 +1,7 @@
 #include "PellixDava/ui/SettingsView.hpp"
 
 #include "PellixDava/model/Texts.hpp"
-#include "PellixDava/ui/ShownText.hpp"
+#include "PellixDava/qt/ShownText.hpp"
 
 #include "PellixDava/ui/TextTones.hpp"
 #include "PellixKit/base/UserDirs.hpp"

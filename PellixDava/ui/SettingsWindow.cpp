@@ -1,7 +1,7 @@
 #include "PellixDava/ui/SettingsWindow.hpp"
 
 #include "PellixDava/model/Texts.hpp"
-#include "PellixDava/ui/ShownText.hpp"
+#include "PellixDava/qt/ShownText.hpp"
 
 namespace pellix::app {
 

@@ -1,7 +1,7 @@
 #include "PellixDava/ui/TrayIcon.hpp"
 
 #include "PellixDava/model/Texts.hpp"
-#include "PellixDava/ui/ShownText.hpp"
+#include "PellixDava/qt/ShownText.hpp"
 
 #include "PellixDava/platform/dbus/StatusNotifierHost.hpp"
 #include "PellixDava/ui/TrayPicture.hpp"

@@ -2,7 +2,7 @@
 
 #include "PellixDava/model/AppVersion.hpp"
 #include "PellixDava/model/Texts.hpp"
-#include "PellixDava/ui/ShownText.hpp"
+#include "PellixDava/qt/ShownText.hpp"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,6 +1,8 @@
 #include "PellixDava/platform/portal/PortalHotkey.hpp"
 
 #include "PellixDava/model/Identity.hpp"
+#include "PellixDava/model/Texts.hpp"
+#include "PellixDava/qt/ShownText.hpp"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
@@ -123,7 +125,7 @@ void PortalHotkey::sessionCreated(const QDBusMessage& message) {
     bus_.connect(portal, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
                  SLOT(activated(QDBusMessage)));
     const Shortcuts shortcuts{{QString::fromLatin1(shortcutId),
-                               {{QStringLiteral("description"), QString::fromLatin1(description)},
+                               {{QStringLiteral("description"), shown(Texts::uploadClipboard)},
                                 {QStringLiteral("preferred_trigger"),
                                  QString::fromStdString(chords::portalTrigger(chord_))}}}};
     request(QStringLiteral("BindShortcuts"),

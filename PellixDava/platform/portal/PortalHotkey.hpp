@@ -21,7 +21,6 @@ class PortalHotkey final : public QObject, public HotkeyBackend {
   public:
     // The shortcut's identity towards the desktop, which shows the description.
     static constexpr const char* shortcutId = "upload-clipboard";
-    static constexpr const char* description = "Upload clipboard";
 
     PortalHotkey(const QDBusConnection& bus, const Chord& chord, std::function<void()> pressed,
                  Log& log);

@@ -34,8 +34,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PELLIX_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${PELLIX_HOMEPAGE})
-# The clipboard tools the command-line tool runs: Wayland's and X11's.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wl-clipboard, xclip")
+# The clipboard tools both programs run (Wayland's and X11's), and Qt's Wayland platform, without
+# which the tray application runs through XWayland on a Wayland desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wl-clipboard, xclip, qt6-wayland")
 # The summary above is the first line; this is the rest.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Pellix Dava uploads files and clipboard contents to a Pellix file-sharing

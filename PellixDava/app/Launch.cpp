@@ -7,6 +7,7 @@
 #include "PellixDava/platform/dbus/Service.hpp"
 #include "PellixDava/platform/dbus/UploadRequest.hpp"
 #include "PellixDava/platform/journal/SystemLog.hpp"
+#include "PellixDava/qt/KeyNames.hpp"
 #include "PellixDava/qt/QtMainQueue.hpp"
 #include "PellixDava/qt/QuitSignals.hpp"
 #include "PellixKit/store/Settings.hpp"
@@ -81,6 +82,8 @@ int run(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    KeyNames keyNames;
+    QCoreApplication::installTranslator(&keyNames);
     // Termination and Ctrl+C end the event loop like "Quit Pellix Dava", with status 0.
     const QuitSignals quitSignals([](int) { QCoreApplication::quit(); });
 

@@ -40,37 +40,14 @@ std::string shellQuoted(const std::string& path) {
     return quoted + "'";
 }
 
-// A string value of a desktop entry: its escapes (\\ \n \t \r) keep any path on its line.
-std::string stringValue(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '\\':
-            escaped += "\\\\";
-            break;
-        case '\n':
-            escaped += "\\n";
-            break;
-        case '\t':
-            escaped += "\\t";
-            break;
-        case '\r':
-            escaped += "\\r";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
-}
-
 // No package put the icon into the icon theme, so the entries name the picture that came
 // with the copy, when it has one: a bare name would leave the menu without an icon.
 std::string icon(const std::filesystem::path& program) {
     const auto picture = program.parent_path() / (std::string(bundleIdentifier) + ".png");
     std::error_code error;
-    return std::filesystem::is_regular_file(picture, error) ? stringValue(picture.string())
-                                                            : std::string(bundleIdentifier);
+    return std::filesystem::is_regular_file(picture, error)
+               ? DesktopEntry::stringValue(picture.string())
+               : std::string(bundleIdentifier);
 }
 
 void replaceAll(std::string& text, std::string_view placeholder, const std::string& value) {

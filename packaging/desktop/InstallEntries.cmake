@@ -1,6 +1,7 @@
 # Run by `cmake --install`: fills in the entries' templates for the program in this prefix
 # and installs them. @PROGRAM@ is the program as an Exec key wants it, @PROGRAM_SH@ as a
 # shell wants it; an installed path needs no quoting in either, so only such paths are taken.
+# @ICON@ is the icon: here the name of the one installed into the icon theme.
 if(IS_ABSOLUTE "${PELLIX_ENTRIES_BINDIR}")
   set(PROGRAM "${PELLIX_ENTRIES_BINDIR}/PellixDava")
 else()
@@ -11,6 +12,7 @@ if(NOT PROGRAM MATCHES "^[A-Za-z0-9/._+-]+$")
                       "of letters, digits and / . _ + - only.")
 endif()
 set(PROGRAM_SH "${PROGRAM}")
+set(ICON "app.pellix.PellixDava")
 if(IS_ABSOLUTE "${PELLIX_ENTRIES_DATADIR}")
   set(data "${PELLIX_ENTRIES_DATADIR}")
 else()

@@ -1,4 +1,5 @@
 #include "PellixDava/platform/desktop/FileManagerEntries.hpp"
+#include "PellixDava/platform/autostart/DesktopEntry.hpp"
 #include "PellixDava/platform/desktop/UserEntries.hpp"
 #include "tests/PellixDava/EntriesCheck.hpp"
 #include "tests/support/Files.hpp"
@@ -124,6 +125,24 @@ TEST_F(FileManagerEntriesTest, OnlyItsOwnEntriesAreReplacedAndOnlyThoseOfAGoneCo
             EXPECT_TRUE(changes.written.empty()) << "an installed copy writes nothing";
             EXPECT_EQ(std::filesystem::exists(data / serviceMenu), false);
         }
+    }
+}
+
+// Nothing put the icon into the icon theme for such a copy: its menu entry and service menu
+// name the picture beside it, whatever the folder is called.
+TEST_F(FileManagerEntriesTest, TheEntriesShowThePictureThatCameWithTheCopy) {
+    for (const auto& copied : {program, dir / "back\\slash\ttab/PellixDava"}) {
+        SCOPED_TRACE(copied.string());
+        const auto picture = copied.parent_path() / "app.pellix.PellixDava.png";
+        writeRaw(picture, "the picture");
+        std::filesystem::remove_all(data);
+        EXPECT_TRUE(entries.refresh({copied, false}).failures.empty());
+        const auto icon = [&](const std::filesystem::path& file, const char* group) {
+            return DesktopEntry::group(read(file), group)["Icon"];
+        };
+        EXPECT_EQ(icon(desktopFile, "Desktop Entry"), picture.string());
+        EXPECT_EQ(icon(serviceMenu, "Desktop Action upload-to-pellix"), picture.string());
+        EXPECT_TRUE(pellix::testing::validDesktopFile(data / desktopFile));
     }
 }
 

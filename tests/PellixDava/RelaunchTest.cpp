@@ -21,11 +21,13 @@ using testing::ScopedEnv;
 using testing::writeRaw;
 
 // The new copy: a program under a path with spaces that notes whether the process it waited
-// for was still there, what its standard input is and its session, then leaves its marker.
+// for was still there, what its standard input is, whether the waiting shell stayed behind as
+// its parent, and its session, then leaves its marker.
 const char* const newCopy = R"(#!/bin/sh
 {
     if kill -0 "$PELLIX_TEST_WAITED" 2>/dev/null; then echo early; else echo after; fi
     readlink /proc/$$/fd/0
+    if grep -qa 'kill -0' /proc/$PPID/cmdline; then echo 'under the shell'; else echo alone; fi
     ps -o sid= -p $$ | tr -d ' '
 } >"$PELLIX_TEST_MARKER.part"
 mv "$PELLIX_TEST_MARKER.part" "$PELLIX_TEST_MARKER"
@@ -52,7 +54,7 @@ TEST(Relaunch, StartsTheNewCopyOnceTheProcessHasEnded) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return fs::exists(marker); }));
     const std::string ownSession = std::to_string(::getsid(0));
     const std::string noted = contentsOf(marker);
-    const std::string expectedStart = "after\n/dev/null\n";
+    const std::string expectedStart = "after\n/dev/null\nalone\n";
     EXPECT_EQ(noted.substr(0, expectedStart.size()), expectedStart) << noted;
     const std::string session = noted.substr(std::min(noted.size(), expectedStart.size()));
     EXPECT_FALSE(session.empty());

@@ -49,30 +49,6 @@ bool reservedInQuotes(char c) {
     return c == '"' || c == '`' || c == '$' || c == '\\';
 }
 
-std::string escaped(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    for (const char c : value) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::map<std::string, std::string> mainGroup(std::string_view text) {
@@ -106,6 +82,30 @@ std::map<std::string, std::string> group(std::string_view text, std::string_view
     return keys;
 }
 
+std::string stringValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string execValue(std::string_view program) {
     std::string quoted = "\"";
     for (const char c : program) {
@@ -116,7 +116,7 @@ std::string execValue(std::string_view program) {
         quoted += c == '%' ? std::string("%%") : std::string(1, c);
     }
     quoted += '"';
-    return escaped(quoted);
+    return stringValue(quoted);
 }
 
 std::optional<std::string> program(std::string_view execValue) {

@@ -15,6 +15,9 @@ std::map<std::string, std::string> mainGroup(std::string_view text);
 // The same for the group named `name` ("Desktop Action settings").
 std::map<std::string, std::string> group(std::string_view text, std::string_view name);
 
+// A string value for `value`, escaped (\\ \n \t \r) so that it stays on its line.
+std::string stringValue(std::string_view value);
+
 // An Exec value that starts `program` with no arguments: the path quoted, and escaped for
 // both the quoting and the string rules, so that any path survives.
 std::string execValue(std::string_view program);

@@ -1,6 +1,7 @@
 #include "PellixDava/platform/desktop/FileManagerEntries.hpp"
 
 #include "PellixDava/app/CommandLine.hpp"
+#include "PellixDava/model/Identity.hpp"
 #include "PellixDava/platform/autostart/DesktopEntry.hpp"
 #include "PellixKit/net/PercentEncoding.hpp"
 #include "PellixKit/store/AtomicFile.hpp"
@@ -39,6 +40,16 @@ std::string shellQuoted(const std::string& path) {
     return quoted + "'";
 }
 
+// No package put the icon into the icon theme, so the entries name the picture that came
+// with the copy, when it has one: a bare name would leave the menu without an icon.
+std::string icon(const std::filesystem::path& program) {
+    const auto picture = program.parent_path() / (std::string(bundleIdentifier) + ".png");
+    std::error_code error;
+    return std::filesystem::is_regular_file(picture, error)
+               ? DesktopEntry::stringValue(picture.string())
+               : std::string(bundleIdentifier);
+}
+
 void replaceAll(std::string& text, std::string_view placeholder, const std::string& value) {
     for (auto at = text.find(placeholder); at != std::string::npos;
          at = text.find(placeholder, at + value.size())) {
@@ -70,6 +81,7 @@ std::string FileManagerEntries::contents(const EntryFile& file,
     std::string text = file.text;
     replaceAll(text, "@PROGRAM_SH@", shellQuoted(program.string()));
     replaceAll(text, "@PROGRAM@", execQuoted(program.string()));
+    replaceAll(text, "@ICON@", icon(program));
     // After the #! line of a script, else first.
     const std::size_t at = text.rfind("#!", 0) == 0 ? text.find('\n') + 1 : 0;
     text.insert(at, std::string(markPrefix) + CommandLine::fileUrl(program) + "\n");

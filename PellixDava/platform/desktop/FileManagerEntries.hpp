@@ -11,8 +11,8 @@
 namespace pellix::app {
 
 // One file a desktop reads to reach the application: its template (with @PROGRAM@ for the
-// program as an Exec key wants it and @PROGRAM_SH@ as a shell wants it) and where it goes
-// under the data folder.
+// program as an Exec key wants it, @PROGRAM_SH@ as a shell wants it and @ICON@ for its icon)
+// and where it goes under the data folder.
 struct EntryFile {
     std::filesystem::path relative;
     std::string text;

@@ -37,7 +37,9 @@ namespace {
 
 std::vector<std::string> command(pid_t pid, const std::filesystem::path& executable) {
     return {"/bin/sh", "-c",
-            "while kill -0 " + std::to_string(pid) + " 2>/dev/null; do sleep 0.2; done; \"$1\"",
+            // exec: no shell stays behind as the new copy's parent for as long as it runs.
+            "while kill -0 " + std::to_string(pid) +
+                " 2>/dev/null; do sleep 0.2; done; exec \"$1\"",
             "sh", executable.string()};
 }
 

@@ -90,7 +90,12 @@ done
 # qt.conf beside the program is what makes Qt look for its plugins here; it is also how the
 # program knows it runs as a portable copy.
 printf '[Paths]\nPrefix=.\nPlugins=plugins\n' > "$folder/qt.conf"
-install -m 0644 "$prefix/share/applications/$id.desktop" "$folder/$id.desktop"
+# The folder's own entry names the program beside it, as in an AppImage: the installed one's
+# path would start a copy that is not there. The copy writes the user's entries, with its full
+# path, when it starts.
+sed -e "s|^Exec=[^ ]*/PellixDava|Exec=PellixDava|" "$prefix/share/applications/$id.desktop" \
+    > "$folder/$id.desktop"
+chmod 0644 "$folder/$id.desktop"
 install -m 0644 "$prefix/share/icons/hicolor/scalable/apps/$id.svg" "$folder/$id.svg"
 install -m 0644 "$prefix/share/icons/hicolor/256x256/apps/$id.png" "$folder/$id.png"
 

@@ -137,7 +137,7 @@ fs::path unpackedFolder(const fs::path& archive, const fs::path& into) {
 
 // Puts `replacement` in the place of `location` in one step where the file system can, and
 // gives where the old copy is now.
-fs::path swap(const fs::path& replacement, const fs::path& location, const fs::path& scratch) {
+fs::path takePlace(const fs::path& replacement, const fs::path& location, const fs::path& scratch) {
     if (::renameat2(AT_FDCWD, replacement.c_str(), AT_FDCWD, location.c_str(), RENAME_EXCHANGE) ==
         0) {
         return replacement;
@@ -147,7 +147,7 @@ fs::path swap(const fs::path& replacement, const fs::path& location, const fs::p
                           ".");
     }
     // Two renames where exchanging is not supported; the second failing puts the old one back.
-    const fs::path previous = scratch / "previous";
+    fs::path previous = scratch / "previous";
     if (::rename(location.c_str(), previous.c_str()) != 0) {
         throw UpdateError("The new version could not take this copy's place: " + reason(errno) +
                           ".");
@@ -196,7 +196,7 @@ Installed install(HttpSession& session, const UpdateFeed& feed, std::string_view
     if (::chmod(replacement.c_str(), old.st_mode & 07777) != 0) {
         throw UpdateError("The update could not be prepared: " + reason(errno) + ".");
     }
-    const fs::path previous = swap(replacement, location, scratch.path());
+    const fs::path previous = takePlace(replacement, location, scratch.path());
     return Installed{folder ? location / programName : location, previous, scratch.keep()};
 }
 

@@ -191,7 +191,7 @@ void SettingsView::fitKeyStateLine() {
 }
 
 void SettingsView::applyColours() {
-    const auto tint = [this](QLabel* label, const QColor& colour) {
+    const auto tint = [](QLabel* label, const QColor& colour) {
         QPalette tinted = label->palette();
         tinted.setColor(QPalette::WindowText, colour);
         label->setPalette(tinted);

@@ -85,7 +85,7 @@ json encodeHistory(const std::vector<Upload>& uploads) {
 // remembering at once both keep their entries.
 template <typename Change> void changeHistory(const JsonStore& history, Date now, Change change) {
     absorbing([&] {
-        history.update([&](std::optional<json> document) {
+        history.update([&](const std::optional<json>& document) {
             return encodeHistory(change(decodeHistory(document, now)));
         });
     });

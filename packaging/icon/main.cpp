@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     }
     namespace AppIcon = pellix::icon::AppIcon;
     const QDir theme(arguments.at(1));
-    const QString name = arguments.at(2);
+    const QString& name = arguments.at(2);
 
     const QString scalable = theme.filePath("scalable/apps");
     const QString svg = scalable + '/' + name + ".svg";

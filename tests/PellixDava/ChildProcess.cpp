@@ -55,7 +55,7 @@ int ChildProcess::finish() {
     process_.closeWriteChannel();
     // It may have ended already, while events were handled.
     if (process_.state() != QProcess::NotRunning) {
-        process_.waitForFinished(10000);
+        process_.waitForFinished(30000);
     }
     if (process_.state() != QProcess::NotRunning || process_.exitStatus() != QProcess::NormalExit) {
         return -1;

@@ -123,7 +123,8 @@ TEST_F(ClipboardOnWayland, ReadsTheImageAndTheFilesOtherProgramsCopy) {
         }
         EXPECT_TRUE(reads(*app, copied.read));
     }
-    EXPECT_EQ(app->finish(), 0);
+    EXPECT_EQ(app->finish(), 0) << "exit status " << app->process().exitStatus() << "\n"
+                                << app->process().readAllStandardError().toStdString();
 }
 
 TEST_F(ClipboardOnWayland, TextItWritesIsWhatOtherProgramsPaste) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pellix::testing {
 namespace {
 
@@ -32,12 +34,23 @@ TEST(PlatformHotkey, OnWaylandTheDesktopPortalHoldsIt) {
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
     ChildProcess app(helper, {QStringLiteral("hotkey")}, environment);
     ASSERT_EQ(app.linesUntil(QStringLiteral("ready")), QStringList{});
-    // Super+Shift+U asks first, then the helper's marker.
+    // Super+Shift+U and the helper's marker, each in a session of its own, in whichever order
+    // their answers came.
     ASSERT_TRUE(processEventsUntil([&] { return portal.bindings().size() == 2; }));
-    EXPECT_EQ(portal.bindings()[0].preferredTrigger, u"LOGO+SHIFT+u");
+    const auto bound = [&](const QString& trigger) {
+        const auto& bindings = portal.bindings();
+        const auto it = std::find_if(bindings.begin(), bindings.end(), [&](const auto& binding) {
+            return binding.preferredTrigger == trigger;
+        });
+        return it == bindings.end() ? QString() : it->session;
+    };
+    const QString upload = bound(QStringLiteral("LOGO+SHIFT+u"));
+    const QString marker = bound(QStringLiteral("LOGO+SHIFT+y"));
+    ASSERT_FALSE(upload.isEmpty());
+    ASSERT_FALSE(marker.isEmpty());
 
-    portal.activate(portal.sessions()[0], QStringLiteral("upload-clipboard"));
-    portal.activate(portal.sessions()[1], QStringLiteral("upload-clipboard"));
+    portal.activate(upload, QStringLiteral("upload-clipboard"));
+    portal.activate(marker, QStringLiteral("upload-clipboard"));
     EXPECT_EQ(app.linesUntil(QStringLiteral("marker")), QStringList{"action 1"});
     EXPECT_EQ(app.finish(), 0);
 }

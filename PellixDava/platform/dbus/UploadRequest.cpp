@@ -17,7 +17,7 @@ bool nobodyThere(const QString& error) {
 
 } // namespace
 
-std::optional<std::string> send(QDBusConnection connection, const FileUrls& urls) {
+std::optional<std::string> send(const QDBusConnection& connection, const FileUrls& urls) {
     if (!connection.isConnected()) {
         return std::nullopt;
     }

@@ -13,6 +13,6 @@ namespace pellix::app::UploadRequest {
 
 // The application's answer: "" when it took the items, else the error's text. Nothing when no
 // instance runs and the bus cannot start one (no bus, no service file, the program gone).
-std::optional<std::string> send(QDBusConnection connection, const FileUrls& urls);
+std::optional<std::string> send(const QDBusConnection& connection, const FileUrls& urls);
 
 } // namespace pellix::app::UploadRequest

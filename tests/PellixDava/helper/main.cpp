@@ -30,9 +30,11 @@
 
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -43,6 +45,14 @@ namespace {
 
 // What a mode does with a line of standard input.
 std::function<void(const std::string&)> command = [](const std::string&) {};
+
+// Standard input has closed. It may close while a mode is still setting up, outside any event
+// loop, where asking the loop to end does nothing: the mode's loop then never starts.
+bool inputEnded = false;
+
+int runUntilEnded() {
+    return inputEnded ? 0 : QApplication::exec();
+}
 
 void say(const std::string& line) {
     std::puts(line.c_str());
@@ -62,7 +72,7 @@ int holdFocus() {
     typing.show();
     processEventsUntil([&] { return typing.windowHandle()->isExposed(); });
     say("window " + std::to_string(typing.winId()));
-    return QApplication::exec();
+    return runUntilEnded();
 }
 
 int showToast(StdoutLog& log) {
@@ -74,7 +84,7 @@ int showToast(StdoutLog& log) {
                    "holiday-video.mov is 1.2 GB. Without a key the service takes files up to "
                    "100 MB; add a key in Settings to send up to 5 GB per file.",
                    true);
-    return QApplication::exec();
+    return runUntilEnded();
 }
 
 int notify(StdoutLog& log) {
@@ -82,7 +92,7 @@ int notify(StdoutLog& log) {
     app::DesktopNotifications toasts(log);
     toasts.post("Not uploaded", "big.mov is too large.", true);
     toasts.post("Link copied.", "a.png", false);
-    return QApplication::exec();
+    return runUntilEnded();
 }
 
 std::string activationToken() {
@@ -103,7 +113,7 @@ int showSettings() {
     processEventsUntil([&] { return window.windowHandle()->isExposed(); });
     say("token after showing: " + activationToken());
     say("shown " + std::to_string(window.width()) + "x" + std::to_string(window.height()));
-    return QApplication::exec();
+    return runUntilEnded();
 }
 
 // Says what the clipboard holds, as the application reads it, whenever it changes; puts
@@ -133,7 +143,7 @@ int useClipboard(const QString& text) {
     window.show();
     processEventsUntil([&] { return window.windowHandle()->isExposed(); });
     report();
-    return QApplication::exec();
+    return runUntilEnded();
 }
 
 int showUpdateWindow() {
@@ -149,7 +159,7 @@ int showUpdateWindow() {
     window.activate();
     processEventsUntil([&] { return window.windowHandle()->isExposed(); });
     say("window " + std::to_string(window.winId()));
-    return QApplication::exec();
+    return runUntilEnded();
 }
 
 // The processes whose parent this one is, zombies included.
@@ -220,7 +230,7 @@ int uploadClipboard(const std::vector<std::string>& uploads) {
         say("links " + links);
         say("children " + std::to_string(children()));
     };
-    return QApplication::exec();
+    return runUntilEnded();
 }
 
 // Once this answers, the X server has handled every request this process made before.
@@ -251,7 +261,7 @@ int hotkeys(StdoutLog& log) {
     };
     roundTrip();
     say("ready");
-    return QApplication::exec();
+    return runUntilEnded();
 }
 
 } // namespace
@@ -262,13 +272,19 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A wake-up with nothing to read must not block the helper.
+    ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     std::string pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&input, &pending] {
         char buffer[256];
         const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return;
+        }
         if (got <= 0) {
             input.setEnabled(false);
+            inputEnded = true;
             QCoreApplication::exit(0);
             return;
         }

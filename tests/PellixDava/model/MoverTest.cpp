@@ -169,13 +169,12 @@ TEST_F(MoverTest, AnAppImageMovesAsTheOneFileItIs) {
     const fs::path image = home / "Downloads" / "Pellix Dava-1.2.AppImage";
     offer(image);
 
-    EXPECT_EQ(journal(),
-              (Journal{"copy ~/Downloads/Pellix Dava-1.2.AppImage -> ~/Applications/Pellix "
-                       "Dava-1.2.AppImage",
-                       "marks ~/Applications/Pellix Dava-1.2.AppImage",
-                       "trash ~/Downloads/Pellix Dava-1.2.AppImage",
-                       "follow ~/Applications/Pellix Dava-1.2.AppImage",
-                       "relaunch ~/Applications/Pellix Dava-1.2.AppImage"}));
+    const std::string copy = std::string("copy ~/Downloads/Pellix Dava-1.2.AppImage") + " -> " +
+                             "~/Applications/Pellix Dava-1.2.AppImage";
+    EXPECT_EQ(journal(), (Journal{copy, "marks ~/Applications/Pellix Dava-1.2.AppImage",
+                                  "trash ~/Downloads/Pellix Dava-1.2.AppImage",
+                                  "follow ~/Applications/Pellix Dava-1.2.AppImage",
+                                  "relaunch ~/Applications/Pellix Dava-1.2.AppImage"}));
 }
 
 TEST_F(MoverTest, FailuresOfTheMove) {

@@ -3,11 +3,10 @@
 # installed-files.txt, the desktop entries and the AppStream metadata with their validators,
 # the icons' sizes and the SVG against its PNG, the manual pages and the bash completions.
 #
-# usage: check-install.sh BUILD_DIR SOURCE_DIR
+# usage: check-install.sh BUILD_DIR
 set -euo pipefail
 
 build=$1
-source=$2
 here=$(dirname "$(readlink -f "$0")")
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -17,15 +16,11 @@ fail() { failures+=("$*"); }
 
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
 
-# The table: rows whose source is in this tree must be installed; every installed file must
-# be named by some row.
+# The table: every row must be installed, and every installed file must be named by some row.
 patterns=()
-while read -r installed brought_by; do
+while read -r installed; do
     [ -z "$installed" ] || [ "${installed:0:1}" = "#" ] && continue
     patterns+=("$installed")
-    if [ -n "$brought_by" ] && ! compgen -G "$source/$brought_by" >/dev/null; then
-        continue
-    fi
     compgen -G "$prefix/$installed" >/dev/null || fail "not installed: $installed"
 done <"$here/installed-files.txt"
 while read -r file; do
